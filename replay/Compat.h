@@ -1,0 +1,32 @@
+// Run-time library names the core is written against. On Windows these are the
+// Microsoft run-time library's own; elsewhere they map onto POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <string.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+inline int _open(const char* path, int flags) { return open(path, flags); }
+inline int _read(int fd, void* buffer, unsigned count) { return static_cast<int>(read(fd, buffer, count)); }
+inline long _lseek(int fd, long offset, int origin) { return static_cast<long>(lseek(fd, offset, origin)); }
+inline int _close(int fd) { return close(fd); }
+// Built on malloc so that every allocation of the core goes through one function.
+inline char* _strdup(const char* text)
+{
+    size_t size = strlen(text) + 1;
+    char* copy = static_cast<char*>(malloc(size));
+    if (copy != nullptr)
+        memcpy(copy, text, size);
+    return copy;
+}
+#endif

@@ -1,0 +1,94 @@
+// The game header at the front of the decompressed replay data: the host's player
+// record, the game name, the masked settings string (map path), the number of
+// player positions, the game type, the other players' records and the slot record.
+//
+// Player record at p:
+//   p          1      player id
+//   p + 1      n + 1  name, NUL-terminated
+//   p + n + 2  1      E, number of extra bytes
+//   p + n + 3  E      extra bytes; with E == 8 the fifth (p + n + 7) holds the race
+//   size S = n + 3 + E
+//
+// Game header, H the host record's size, G = 5 + H, L the game name's length:
+//   0              5      not read
+//   5              H      host's player record
+//   G              L + 1  game name
+//   G + L + 1      16     not read
+//   G + L + 17            masked string (see EncodedString.h), `consumed` bytes up
+//                         to the byte that decodes to its second NUL
+//   G + L + 18 + consumed 1  only when consumed % 8 == 0: mask byte, expected 0x01
+//   K              2      not read   (K = G + L + 18 + consumed, +1 with the mask byte)
+//   K + 2          4      playerCount (s32)
+//   K + 6          1      gameType
+//   K + 7          7      not interpreted
+//   K + 14                records: 0x16, a player record, 4 bytes not read; ...
+//   T                     slot record: 0x19, 2 bytes, N, N slots of W bytes
+//                         (W = 7 when version < 3, else 8), 6 bytes; then the data
+//
+// Slot: 0 player id, 1-2 not read, 3 computer flag, 4 team, 5 colour, 6 race,
+//       7 computer difficulty (8-byte slots only).
+#pragma once
+
+#include <cstdint>
+
+struct ReplayFile;
+
+struct PlayerRecord {
+    uint32_t id;
+    const char* name;  // borrowed: into the replay data, or a fixed computer text
+    uint32_t race;
+    uint32_t team;
+    uint32_t colour;
+    uint32_t actionCount;
+    uint32_t apm;
+};
+
+// Owns its record and the nodes behind it.
+struct PlayerNode {
+    PlayerRecord* record;
+    PlayerNode* next;
+};
+
+// The game information of a replay. Its destruction runs ReleaseGameInfo.
+struct GameInfo {
+    PlayerRecord** players = nullptr;  // owned table of playerCount borrowed pointers
+    PlayerNode* playerList = nullptr;  // owns every PlayerRecord
+    int32_t playerCount = 0;
+    int32_t playersFound = 0;
+    char* mapPath = nullptr;       // owned
+    char* mapName = nullptr;       // into mapPath
+    char* trailingText = nullptr;  // owned
+    uint8_t gameType = 0;
+    int32_t version = 0;
+    uint32_t durationMs = 0;
+
+    GameInfo() = default;
+    GameInfo(const GameInfo&) = delete;
+    GameInfo& operator=(const GameInfo&) = delete;
+    ~GameInfo();
+};
+
+// Walks the game header of file->data into info. The caller has released the
+// previous contents with ReleaseGameInfo; the parse clears the members without
+// releasing. *dataStart receives absolute offsets as the walk goes and, on success,
+// the offset of the first replay data block (it may lie beyond the data). Returns
+// false when file or its data is null, when memory runs out, or when a read would
+// pass the end of the data; what was made until then stays in info until
+// ReleaseGameInfo. *dataStart is untouched when the failure comes before the game
+// name.
+bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart);
+
+// Reads one player record whose bytes the caller has checked to lie inside the
+// data. Returns a new record (new), or null when it cannot be allocated. *size,
+// when given, receives the record's size.
+PlayerRecord* GetPlayer(const unsigned char* bytes, int32_t* size);
+
+// The record of the player with that id, or null.
+PlayerRecord* FindPlayer(const GameInfo* info, uint32_t id);
+
+// "1v1 or FFA", "custom", "single-player", "team" or "unknown".
+const char* GameTypeName(const GameInfo* info);
+
+// Releases the player list, the decoded strings and the table; accepts an empty
+// or partly filled info. The counts keep their values.
+void ReleaseGameInfo(GameInfo* info);

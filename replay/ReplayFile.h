@@ -1,0 +1,55 @@
+// The replay container: a 64-byte header, then blockCount blocks of an 8-byte
+// block header and a zlib stream, decompressed back to back into one buffer.
+//
+// ReplayHeader (little-endian, read in place):
+//   offset size  field
+//        0   40  not interpreted
+//       40    4  dataSize     bytes of decompressed data (u32)
+//       44    4  blockCount   number of blocks (s32; <= 0 means none)
+//       48    2  not interpreted
+//       50    2  version      (u16)
+//       52    4  not interpreted
+//       56    4  durationMs   game duration in milliseconds (u32)
+//       60    4  not interpreted
+//
+// BlockHeader:
+//        0    2  compressedSize    bytes of zlib stream behind the block header
+//        2    2  decompressedSize  bytes the block adds to the data buffer
+//        4    4  not interpreted
+#pragma once
+
+#include <cstdint>
+
+struct ReplayHeader {
+    uint8_t unknown0[40];
+    uint32_t dataSize;
+    int32_t blockCount;
+    uint8_t unknown48[2];
+    uint16_t version;
+    uint8_t unknown52[4];
+    uint32_t durationMs;
+    uint8_t unknown60[4];
+};
+static_assert(sizeof(ReplayHeader) == 64, "ReplayHeader is the file's first 64 bytes");
+
+struct BlockHeader {
+    uint16_t compressedSize;
+    uint16_t decompressedSize;
+    uint8_t unknown4[4];
+};
+static_assert(sizeof(BlockHeader) == 8, "BlockHeader is 8 bytes");
+
+struct ReplayFile {
+    ReplayHeader header;  // the file's first 64 bytes, as read
+    unsigned char* data;  // owned, header.dataSize bytes, zero-filled at allocation
+};
+
+// Reads the replay file at path (ANSI code page, opened untranslated). Returns a
+// new record that the caller releases with ReleaseReplayFile, or null when the
+// path is null, the file cannot be opened, holds fewer than 64 bytes, or memory
+// runs out ("open", "read", "malloc" through perror). A file cut off inside its
+// blocks is no failure: the blocks read whole are in place, the rest is zero.
+ReplayFile* ReadReplayFile(const char* path);
+
+// Releases the data buffer, then the record. Accepts null.
+void ReleaseReplayFile(ReplayFile* file);

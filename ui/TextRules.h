@@ -1,0 +1,20 @@
+// Texts shown by the dialog and the command line alike. No platform header here.
+#pragma once
+
+#include <cstdint>
+
+struct PlayerRecord;
+struct Replay;
+
+// "Observer" for team 12, else "Human", "Orc", "Night Elf", "Undead" or "Random".
+const char* RaceText(const PlayerRecord* player);
+
+// Room for the longest text, "1193:02:47", and its terminator.
+const int kGameTimeTextSize = 16;
+// "%02u:%02u:%02u" of hours, minutes and seconds of timeMs.
+void FormatGameTime(uint32_t timeMs, char buffer[kGameTimeTextSize]);
+
+// The text of one cell of the actions list: column 0 time, 1 player, 2 action,
+// 3 parameters. Writes at most capacity - 1 characters and a terminator; nothing
+// for capacity <= 0 or another column; the empty text for rows at or past count.
+void ActionCellText(const Replay* replay, int row, int column, char* buffer, int capacity);
