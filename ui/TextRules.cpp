@@ -1,1 +1,85 @@
 #include "TextRules.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ActionNames.h"
+#include "Replay.h"
+
+const char* RaceText(const PlayerRecord* player)
+{
+    if (player->team == 12)
+        return "Observer";
+    // Whole-value comparisons: a value with several flags set is "Random".
+    switch (player->race) {
+    case 1:
+        return "Human";
+    case 2:
+        return "Orc";
+    case 4:
+        return "Night Elf";
+    case 8:
+        return "Undead";
+    default:
+        return "Random";
+    }
+}
+
+void FormatGameTime(uint32_t timeMs, char buffer[kGameTimeTextSize])
+{
+    uint32_t s = timeMs / 1000;
+    snprintf(buffer, kGameTimeTextSize, "%02u:%02u:%02u", s / 3600, s % 3600 / 60, s % 60);
+}
+
+static bool HasEntry(const Replay* replay, int row)
+{
+    return replay != nullptr && row >= 0 && row < replay->actions.count;
+}
+
+const char* ActionCellFullText(const Replay* replay, int row, int column,
+                               char timeBuffer[kGameTimeTextSize])
+{
+    if (!HasEntry(replay, row))
+        return "";
+    const ActionEntry* entry = &replay->actions.entries[row];
+    const PlayerRecord* player = FindPlayer(replay, entry->playerId);
+    switch (column) {
+    case 0:
+        FormatGameTime(entry->timeMs, timeBuffer);
+        return timeBuffer;
+    case 1:
+        return player != nullptr && player->name != nullptr ? player->name : "";
+    case 2:
+        return ActionName(entry);
+    case 3:
+        return FormatParameters(entry);
+    default:
+        return nullptr;
+    }
+}
+
+void ActionCellText(const Replay* replay, int row, int column, char* buffer, int capacity)
+{
+    if (buffer == nullptr || capacity <= 0)
+        return;
+    char timeBuffer[kGameTimeTextSize];
+    const char* text = ActionCellFullText(replay, row, column, timeBuffer);
+    if (text == nullptr)
+        return;
+    // Copied before anything else can overwrite the static buffer it may live in.
+    size_t length = strlen(text);
+    size_t room = static_cast<size_t>(capacity) - 1;
+    if (length > room)
+        length = room;
+    memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
+const char* FileNamePart(const char* path, const char* separators)
+{
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (strchr(separators, *p) != nullptr)
+            name = p + 1;
+    return name;
+}

@@ -18,3 +18,17 @@ void FormatGameTime(uint32_t timeMs, char buffer[kGameTimeTextSize]);
 // 3 parameters. Writes at most capacity - 1 characters and a terminator; nothing
 // for capacity <= 0 or another column; the empty text for rows at or past count.
 void ActionCellText(const Replay* replay, int row, int column, char* buffer, int capacity);
+
+// The same cell's whole text, uncut, for callers with room for any length (the
+// command line). Column 0 is written into timeBuffer; the others may lie in the
+// replay data or in a static buffer of the naming or formatting operations, valid
+// until their next call. The empty text for rows at or past count (and negative
+// ones); otherwise null for a column other than 0-3.
+const char* ActionCellFullText(const Replay* replay, int row, int column,
+                               char timeBuffer[kGameTimeTextSize]);
+
+// The title's format: file name, then GameTypeName.
+const char kTitleFormat[] = "%s (%s)";
+// The part of path behind its last separator (any character of separators), or the
+// whole path when it has none. The dialog passes "\\", the command line "/\\".
+const char* FileNamePart(const char* path, const char* separators);
