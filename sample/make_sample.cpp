@@ -113,7 +113,7 @@ Bytes GameData()
     data.Checksum22(U32(0x5EED5EED));
     Wait(data, 30000);
     Slot(data, {CommandBlock(1, Ability(0x40, Code("Obla"))),
-                        CommandBlock(3, Ability(0x40, Code("Hpal"))),
+                        CommandBlock(3, Ability(0x40, Code("hfoo"))),
                         CommandBlock(2, Ability(0x40, Code("Rews")))});
     Wait(data, 25000);
     Slot(data, {CommandBlock(1, Select({0x0A21})),

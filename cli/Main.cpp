@@ -1,0 +1,151 @@
+// vesmark-cli: shows Warcraft III replays in a terminal or for scripts.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "Diagnostics.h"
+#include "Output.h"
+#include "Replay.h"
+#include "Views.h"
+
+#ifndef VESMARK_VERSION
+#define VESMARK_VERSION "unknown"
+#endif
+
+namespace {
+
+const int kExitLoaded = 0;
+const int kExitFailed = 1;
+const int kExitUsage = 2;
+
+const char kUsage[] =
+    "Usage: vesmark-cli [OPTION]... FILE...\n"
+    "Show Warcraft III replays (.w3g): the title (file name and game type), the map,\n"
+    "the duration, each player's race, actions and APM, and every recorded action\n"
+    "with its time, player, name and parameters.\n"
+    "\n"
+    "Options:\n"
+    "  --summary  leave out the actions\n"
+    "  --tsv      tab-separated records for scripts, one a line:\n"
+    "               title, map, duration, player (name race actions apm),\n"
+    "               action (time player action parameters); backslash, TAB,\n"
+    "               LF and CR in a field are written as \\\\, \\t, \\n and \\r\n"
+    "  --json     one JSON document a line per replay; the bytes of names are read\n"
+    "             as Latin-1 (byte 0xNN is the character U+00NN)\n"
+    "  -h, --help     show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "  --         end of options: every later argument is a file\n"
+    "\n"
+    "Exit status: 0 when every replay was shown, 1 when a replay could not be loaded\n"
+    "(\"This replay is corrupted\") or the output could not be written, 2 for a usage\n"
+    "error.\n";
+
+enum class Format { Human, Tsv, Json };
+
+int UsageError(const char* message, const char* argument)
+{
+    fprintf(stderr, "vesmark-cli: %s%s%s%s\n", message, argument != nullptr ? " '" : "",
+            argument != nullptr ? argument : "", argument != nullptr ? "'" : "");
+    fprintf(stderr, "Try 'vesmark-cli --help' for more information.\n");
+    return kExitUsage;
+}
+
+// True when the output can go on; a closed pipe ends the run quietly.
+bool CheckOutput(const Output& out, int* status)
+{
+    if (!out.Failed())
+        return true;
+    if (out.Error() != EPIPE) {
+        fprintf(stderr, "vesmark-cli: cannot write the output: %s\n",
+                out.Error() != 0 ? strerror(out.Error()) : "write error");
+        *status = kExitFailed;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Standard output carries only what was asked for.
+    SetNoticeStream(stderr);
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#else
+    signal(SIGPIPE, SIG_IGN);
+#endif
+
+    Format format = Format::Human;
+    bool formatGiven = false;
+    ViewOptions options;
+    std::vector<const char*> files;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (optionsEnded || arg[0] != '-' || strcmp(arg, "-") == 0) {
+            files.push_back(arg);
+        } else if (strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+            fputs(kUsage, stdout);
+            return fflush(stdout) == 0 ? kExitLoaded : kExitFailed;
+        } else if (strcmp(arg, "--version") == 0) {
+            fputs("vesmark-cli " VESMARK_VERSION "\n", stdout);
+            return fflush(stdout) == 0 ? kExitLoaded : kExitFailed;
+        } else if (strcmp(arg, "--summary") == 0) {
+            options.withActions = false;
+        } else if (strcmp(arg, "--tsv") == 0 || strcmp(arg, "--json") == 0) {
+            Format wanted = arg[2] == 't' ? Format::Tsv : Format::Json;
+            if (formatGiven && wanted != format)
+                return UsageError("--tsv and --json exclude each other", nullptr);
+            format = wanted;
+            formatGiven = true;
+        } else {
+            return UsageError("unknown option", arg);
+        }
+    }
+    if (files.empty())
+        return UsageError("no replay file given", nullptr);
+
+    int status = kExitLoaded;
+    Output out;
+    bool shownAny = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        Replay replay;
+        if (!LoadReplay(&replay, files[i])) {
+            // Whatever came before is out first, so the two streams keep their order.
+            out.Flush();
+            if (!CheckOutput(out, &status))
+                return status;
+            fprintf(stderr, "%s: This replay is corrupted\n", files[i]);
+            status = kExitFailed;
+            continue;
+        }
+        switch (format) {
+        case Format::Human:
+            if (shownAny)
+                out.Put('\n');
+            ShowHuman(out, replay, files[i], options);
+            break;
+        case Format::Tsv:
+            ShowTsv(out, replay, files[i], options);
+            break;
+        case Format::Json:
+            ShowJson(out, replay, files[i], options);
+            break;
+        }
+        shownAny = true;
+        if (!CheckOutput(out, &status))
+            return status;
+    }
+    out.Flush();
+    CheckOutput(out, &status);
+    return status;
+}

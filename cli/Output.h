@@ -1,0 +1,47 @@
+// Buffered standard output and the field escapings of the three views.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Collects output and hands it to stdout in large pieces. A failed write is kept:
+// Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
+class Output {
+public:
+    void Put(const char* text) { buffer_ += text; }
+    void Put(const std::string& text) { buffer_ += text; }
+    void Put(char c) { buffer_ += c; }
+    void PutUnsigned(uint32_t value);
+    // Writes out what is collected once there is enough of it.
+    void Flow()
+    {
+        if (buffer_.size() >= kChunk)
+            Flush();
+    }
+    void Flush();
+    bool Failed() const { return failed_; }
+    int Error() const { return error_; }
+    std::string& Buffer() { return buffer_; }
+
+private:
+    static const size_t kChunk = 1 << 16;
+    std::string buffer_;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+// --tsv: backslash, TAB, LF and CR as \\, \t, \n and \r; every other byte as it is.
+void AppendTsvField(std::string& out, const char* text);
+
+// --json: a JSON string with its quotes. Bytes are read as Latin-1, so a byte of
+// 0x80 and above becomes the character U+0080..U+00FF (two bytes of UTF-8), and
+// encoding the decoded string as Latin-1 gives the original bytes back. Control
+// characters and DEL are escaped.
+void AppendJsonString(std::string& out, const char* text);
+
+// Terminal display: control characters (C0, DEL, C1) shown as \t, \n, \r or \xHH
+// so that no name can drive the terminal; everything else as it is. Returns the
+// number of columns the text takes (code points when it is valid UTF-8, else bytes).
+size_t AppendShown(std::string& out, const char* text);
+// The columns AppendShown would take.
+size_t ShownWidth(const char* text);

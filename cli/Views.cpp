@@ -1,0 +1,278 @@
+#include "Views.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ActionNames.h"
+#include "Replay.h"
+#include "TextRules.h"
+
+const char* CliFileName(const char* path)
+{
+    return FileNamePart(path, "/\\");
+}
+
+static std::string Title(const Replay& replay, const char* path)
+{
+    const char* name = CliFileName(path);
+    const char* type = GameTypeName(&replay);
+    // Sized for the whole name, so that nothing is cut.
+    std::string title(strlen(name) + strlen(type) + sizeof kTitleFormat, '\0');
+    int length = snprintf(&title[0], title.size(), kTitleFormat, name, type);
+    title.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return title;
+}
+
+static const char* MapName(const Replay& replay)
+{
+    return replay.mapName != nullptr ? replay.mapName : "";
+}
+
+static std::string Duration(const Replay& replay)
+{
+    char text[kGameTimeTextSize];
+    FormatGameTime(replay.durationMs, text);
+    return text;
+}
+
+template <typename Visit>
+static void ForEachPlayer(const Replay& replay, Visit visit)
+{
+    for (int32_t i = 0; i < replay.playerCount; ++i)
+        if (replay.players[i] != nullptr)
+            visit(*replay.players[i]);
+}
+
+// ---- terminal ----
+
+static void Pad(std::string& out, size_t width, size_t used)
+{
+    if (used < width)
+        out.append(width - used, ' ');
+}
+
+static std::string Unsigned(uint32_t value)
+{
+    return std::to_string(value);
+}
+
+static void ShowPlayers(Output& out, const Replay& replay)
+{
+    const char* headings[] = {"Player", "Race", "Actions", "APM"};
+    size_t width[4];
+    for (int c = 0; c < 4; ++c)
+        width[c] = strlen(headings[c]);
+    ForEachPlayer(replay, [&](const PlayerRecord& player) {
+        width[0] = std::max(width[0], ShownWidth(player.name));
+        width[1] = std::max(width[1], strlen(RaceText(&player)));
+        width[2] = std::max(width[2], Unsigned(player.actionCount).size());
+        width[3] = std::max(width[3], Unsigned(player.apm).size());
+    });
+
+    std::string& line = out.Buffer();
+    line += headings[0];
+    Pad(line, width[0] + 2, strlen(headings[0]));
+    line += headings[1];
+    Pad(line, width[1] + 2, strlen(headings[1]));
+    Pad(line, width[2], strlen(headings[2]));
+    line += headings[2];
+    Pad(line, width[3] + 2, strlen(headings[3]));
+    line += headings[3];
+    line += '\n';
+    ForEachPlayer(replay, [&](const PlayerRecord& player) {
+        Pad(line, width[0] + 2, AppendShown(line, player.name));
+        const char* race = RaceText(&player);
+        line += race;
+        Pad(line, width[1] + 2, strlen(race));
+        std::string actions = Unsigned(player.actionCount);
+        Pad(line, width[2], actions.size());
+        line += actions;
+        std::string apm = Unsigned(player.apm);
+        Pad(line, width[3] + 2, apm.size());
+        line += apm;
+        line += '\n';
+    });
+}
+
+static void ShowActions(Output& out, const Replay& replay)
+{
+    const char* headings[] = {"Time", "Player", "Action", "Parameters"};
+    const int count = replay.actions.count;
+    char time[kGameTimeTextSize];
+    size_t width[3];
+    for (int c = 0; c < 3; ++c)
+        width[c] = strlen(headings[c]);
+    ForEachPlayer(replay, [&](const PlayerRecord& player) { width[1] = std::max(width[1], ShownWidth(player.name)); });
+    for (int row = 0; row < count; ++row) {
+        width[0] = std::max(width[0], strlen(ActionCellFullText(&replay, row, 0, time)));
+        width[2] = std::max(width[2], ShownWidth(ActionCellFullText(&replay, row, 2, time)));
+    }
+
+    std::string& line = out.Buffer();
+    for (int c = 0; c < 3; ++c) {
+        line += headings[c];
+        Pad(line, width[c] + 2, strlen(headings[c]));
+    }
+    line += headings[3];
+    line += '\n';
+    for (int row = 0; row < count; ++row) {
+        for (int c = 0; c < 3; ++c)
+            Pad(line, width[c] + 2, AppendShown(line, ActionCellFullText(&replay, row, c, time)));
+        AppendShown(line, ActionCellFullText(&replay, row, 3, time));
+        // No trailing blanks when the parameters are empty.
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        line += '\n';
+        out.Flow();
+    }
+}
+
+void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
+{
+    std::string& text = out.Buffer();
+    AppendShown(text, Title(replay, path).c_str());
+    text += "\nMap:      ";
+    AppendShown(text, MapName(replay));
+    text += "\nDuration: ";
+    text += Duration(replay);
+    text += "\n\n";
+    ShowPlayers(out, replay);
+    if (options.withActions) {
+        out.Put('\n');
+        ShowActions(out, replay);
+    }
+    out.Flow();
+}
+
+// ---- tab-separated ----
+
+static void TsvLine(std::string& out, const char* kind, std::initializer_list<const char*> fields)
+{
+    out += kind;
+    for (const char* field : fields) {
+        out += '\t';
+        AppendTsvField(out, field);
+    }
+    out += '\n';
+}
+
+void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
+{
+    std::string& text = out.Buffer();
+    TsvLine(text, "title", {Title(replay, path).c_str()});
+    TsvLine(text, "map", {MapName(replay)});
+    TsvLine(text, "duration", {Duration(replay).c_str()});
+    ForEachPlayer(replay, [&](const PlayerRecord& player) {
+        TsvLine(text, "player", {player.name, RaceText(&player), Unsigned(player.actionCount).c_str(),
+                                 Unsigned(player.apm).c_str()});
+    });
+    if (!options.withActions)
+        return;
+    char time[kGameTimeTextSize];
+    for (int row = 0; row < replay.actions.count; ++row) {
+        text += "action";
+        for (int c = 0; c < 4; ++c) {
+            text += '\t';
+            AppendTsvField(text, ActionCellFullText(&replay, row, c, time));
+        }
+        text += '\n';
+        out.Flow();
+    }
+}
+
+// ---- JSON ----
+
+static void JsonKey(std::string& out, const char* key)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+static void JsonText(std::string& out, const char* key, const char* value)
+{
+    JsonKey(out, key);
+    AppendJsonString(out, value);
+}
+
+static void JsonNumber(std::string& out, const char* key, uint32_t value)
+{
+    JsonKey(out, key);
+    out += Unsigned(value);
+}
+
+void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
+{
+    std::string& text = out.Buffer();
+    text += '{';
+    JsonText(text, "file", path);
+    text += ',';
+    JsonText(text, "title", Title(replay, path).c_str());
+    text += ',';
+    JsonText(text, "map", MapName(replay));
+    text += ',';
+    JsonText(text, "mapPath", replay.mapPath != nullptr ? replay.mapPath : "");
+    text += ',';
+    JsonNumber(text, "gameType", replay.gameType);
+    text += ',';
+    JsonText(text, "gameTypeName", GameTypeName(&replay));
+    text += ',';
+    JsonNumber(text, "version", static_cast<uint32_t>(replay.version));
+    text += ',';
+    JsonNumber(text, "durationMs", replay.durationMs);
+    text += ',';
+    JsonText(text, "duration", Duration(replay).c_str());
+    text += ",\"players\":[";
+    bool first = true;
+    ForEachPlayer(replay, [&](const PlayerRecord& player) {
+        text += first ? "{" : ",{";
+        first = false;
+        JsonNumber(text, "id", player.id);
+        text += ',';
+        JsonText(text, "name", player.name);
+        text += ',';
+        JsonText(text, "race", RaceText(&player));
+        text += ',';
+        JsonNumber(text, "raceFlags", player.race);
+        text += ',';
+        JsonNumber(text, "team", player.team);
+        text += ',';
+        JsonNumber(text, "colour", player.colour);
+        text += ',';
+        JsonNumber(text, "actions", player.actionCount);
+        text += ',';
+        JsonNumber(text, "apm", player.apm);
+        text += '}';
+    });
+    text += ']';
+    if (options.withActions) {
+        text += ",\"actions\":[";
+        char time[kGameTimeTextSize];
+        for (int row = 0; row < replay.actions.count; ++row) {
+            const ActionEntry& entry = replay.actions.entries[row];
+            text += row == 0 ? "{" : ",{";
+            JsonText(text, "time", ActionCellFullText(&replay, row, 0, time));
+            text += ',';
+            JsonNumber(text, "timeMs", entry.timeMs);
+            text += ',';
+            JsonNumber(text, "playerId", entry.playerId);
+            text += ',';
+            JsonText(text, "player", ActionCellFullText(&replay, row, 1, time));
+            text += ',';
+            JsonNumber(text, "blockType", entry.blockType);
+            text += ',';
+            JsonNumber(text, "actionId", entry.actionId);
+            text += ',';
+            JsonText(text, "action", ActionCellFullText(&replay, row, 2, time));
+            text += ',';
+            JsonText(text, "parameters", ActionCellFullText(&replay, row, 3, time));
+            text += '}';
+            out.Flow();
+        }
+        text += ']';
+    }
+    text += "}\n";
+    out.Flow();
+}

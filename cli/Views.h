@@ -1,0 +1,21 @@
+// The three ways vesmark-cli shows a loaded replay.
+#pragma once
+
+#include "Output.h"
+
+struct Replay;
+
+struct ViewOptions {
+    bool withActions = true;  // false for --summary
+};
+
+// For a person at a terminal: title, map, duration, then the aligned players and
+// actions tables.
+void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOptions& options);
+// The machine format that scripts rely on: one record a line, TAB between fields.
+void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOptions& options);
+// One JSON document on one line.
+void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOptions& options);
+
+// The file name part of a command-line path: behind the last '/' or '\\'.
+const char* CliFileName(const char* path);
