@@ -1,0 +1,207 @@
+// The display texts shared by the dialog and the command line: race, game time,
+// title, and the cells of the actions list with their copy rule.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "GameHeader.h"
+#include "Replay.h"
+#include "ReplayWriter.h"
+#include "TextRules.h"
+
+using namespace fixture;
+
+TEST(TextRulesTest, FormatGameTime)
+{
+    struct Row {
+        uint32_t ms;
+        const char* text;
+    } rows[] = {
+        {0, "00:00:00"},
+        {999, "00:00:00"},
+        {3723999, "01:02:03"},  // the milliseconds are dropped
+        {359999999, "99:59:59"},
+        {360000000, "100:00:00"},
+        {4294967295u, "1193:02:47"},  // the largest time: four digits of hours
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ms);
+        char text[kGameTimeTextSize];
+        FormatGameTime(row.ms, text);
+        EXPECT_STREQ(text, row.text);
+    }
+}
+
+TEST(TextRulesTest, RaceText)
+{
+    struct Row {
+        uint32_t team;
+        uint32_t race;
+        const char* text;
+    } rows[] = {
+        {12, 1, "Observer"},  // the race is not looked at
+        {12, 0x20, "Observer"},
+        {0, 1, "Human"},
+        {0, 2, "Orc"},
+        {0, 4, "Night Elf"},
+        {11, 8, "Undead"},
+        {0, 0x20, "Random"},
+        {0, 0x41, "Random"},  // several flags: no bit tests
+        {0, 0, "Random"},
+        {13, 2, "Orc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.team) + "/" + std::to_string(row.race));
+        PlayerRecord player = {};
+        player.team = row.team;
+        player.race = row.race;
+        EXPECT_STREQ(RaceText(&player), row.text);
+    }
+}
+
+TEST(TextRulesTest, TitleOfFileNameAndGameType)
+{
+    char title[64];
+    snprintf(title, sizeof title, kTitleFormat, FileNamePart("D:\\Replays\\Last.w3g", "\\"), "custom");
+    EXPECT_STREQ(title, "Last.w3g (custom)");
+
+    struct Row {
+        const char* path;
+        const char* separators;
+        const char* name;
+    } rows[] = {
+        {"Last.w3g", "\\", "Last.w3g"},
+        {"D:\\Replays\\", "\\", ""},
+        {"/home/me/Replays\\Last.w3g", "\\", "Last.w3g"},
+        {"C:/Replays/Last.w3g", "\\", "C:/Replays/Last.w3g"},  // the dialog knows only '\'
+        {"/home/me/Last.w3g", "/\\", "Last.w3g"},
+        {"a\\b/c.w3g", "/\\", "c.w3g"},
+        {"", "/\\", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_STREQ(FileNamePart(row.path, row.separators), row.name);
+    }
+}
+
+namespace {
+
+const std::string kLongName(300, 'N');
+
+// Row 0: Host attacks at 250 ms; row 1: an id without a player; row 2: the long-named
+// player assigns 13 large objects to a group at 01:02:03.
+std::string CellsReplay()
+{
+    ReplaySpec spec;
+    spec.header.playerCount = 2;
+    OtherPlayer second;
+    second.id = 2;
+    second.name = kLongName;
+    spec.header.others = {second};
+    spec.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 1, 1, 2, 0}};
+
+    DataWriter data;
+    data.TimeSlot(250, {CommandBlock(1, {0x12, 0x40, 0x0F, 0x00, 0x00, 0x00}),
+                        CommandBlock(9, {0x67, 0x01})});
+    for (int i = 0; i < 56; ++i)
+        data.TimeSlot(65535, {});
+    ByteWriter assign;
+    assign.U8(0x17).U8(0).U16(13);
+    for (int i = 0; i < 13; ++i)
+        assign.U32(0xFFFFFFFF).U32(0xFFFFFFFF);
+    data.TimeSlot(3723999 - 250 - 56 * 65535, {CommandBlock(2, assign.Get())});
+    data.End();
+    spec.data = data.Get();
+    return WriteTempFile(ReplayBytes(spec));
+}
+
+std::string Cell(const Replay& replay, int row, int column, int capacity = 1024)
+{
+    std::string buffer(static_cast<size_t>(capacity > 0 ? capacity : 1), '\x7F');
+    ActionCellText(&replay, row, column, &buffer[0], capacity);
+    return buffer.substr(0, buffer.find('\0'));
+}
+
+}  // namespace
+
+TEST(TextRulesTest, ActionCellTextColumns)
+{
+    Replay replay;
+    ASSERT_TRUE(LoadReplay(&replay, CellsReplay().c_str()));
+    ASSERT_EQ(replay.actions.count, 3);
+
+    std::string objects;
+    for (int i = 0; i < 13; ++i)
+        objects += "(4294967295,4294967295) ";
+    struct Row {
+        int row;
+        const char* time;
+        std::string player;
+        const char* action;
+        std::string parameters;
+    } rows[] = {
+        {0, "00:00:00", "Host", "Attack", "40 0F 00 00 00 "},
+        {1, "00:00:00", "", "Minimap Signal", "01 "},  // no such player
+        {2, "01:02:03", kLongName, "HotKey Assign", "1 " + objects},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(Cell(replay, row.row, 0), row.time);
+        EXPECT_EQ(Cell(replay, row.row, 1), row.player);
+        EXPECT_EQ(Cell(replay, row.row, 2), row.action);
+        EXPECT_EQ(Cell(replay, row.row, 3), row.parameters);
+    }
+}
+
+TEST(TextRulesTest, ActionCellTextCopyRule)
+{
+    Replay replay;
+    ASSERT_TRUE(LoadReplay(&replay, CellsReplay().c_str()));
+    char time[kGameTimeTextSize];
+    std::string parameters = ActionCellFullText(&replay, 2, 3, time);
+    ASSERT_EQ(parameters.size(), 314u);
+
+    // Cut to capacity - 1 characters.
+    EXPECT_EQ(Cell(replay, 2, 3, 260), parameters.substr(0, 259));
+    EXPECT_EQ(Cell(replay, 2, 1, 260), kLongName.substr(0, 259));
+    EXPECT_EQ(Cell(replay, 2, 3, 315), parameters);
+    EXPECT_EQ(Cell(replay, 2, 3, 314), parameters.substr(0, 313));
+    EXPECT_EQ(Cell(replay, 0, 2, 1), "");
+    EXPECT_EQ(Cell(replay, 0, 0, 3), "00");
+
+    // Nothing written: no room, or no such column.
+    struct Untouched {
+        const char* name;
+        int row;
+        int column;
+        int capacity;
+    } untouched[] = {
+        {"capacity 0", 0, 0, 0},
+        {"negative capacity", 0, 3, -5},
+        {"column 4", 0, 4, 16},
+        {"column -1", 0, -1, 16},
+    };
+    for (const Untouched& c : untouched) {
+        SCOPED_TRACE(c.name);
+        char buffer[16];
+        memset(buffer, 'x', sizeof buffer);
+        ActionCellText(&replay, c.row, c.column, buffer, c.capacity);
+        EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(16, 'x'));
+    }
+
+    // Rows without an entry are blank in every column.
+    for (int row : {3, 1000, -1}) {
+        for (int column = 0; column < 4; ++column) {
+            SCOPED_TRACE(std::to_string(row) + "/" + std::to_string(column));
+            EXPECT_EQ(Cell(replay, row, column), "");
+        }
+    }
+}
+
+TEST(TextRulesTest, ActionCellTextOfAnEmptyReplay)
+{
+    Replay replay;
+    EXPECT_EQ(Cell(replay, 0, 0), "");
+    EXPECT_EQ(Cell(replay, 0, 3), "");
+}
