@@ -1,0 +1,107 @@
+// Every real replay of the folder named by VESMARK_REPLAYS goes through the load
+// and the text rules: each is loaded or refused, never anything worse (the
+// sanitizer build checks the reads). The counts and the reasons for refusals are
+// printed for whoever follows the reader's reach.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ActionList.h"
+#include "Diagnostics.h"
+#include "GameHeader.h"
+#include "Replay.h"
+#include "ReplayFile.h"
+#include "TextRules.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> ReplayFiles(const char* folder)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& item : fs::recursive_directory_iterator(folder, error))
+        if (item.is_regular_file() && item.path().extension() == ".w3g")
+            files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Why the load refuses a file: the stage, and for the scan the block it stopped at.
+std::string RefusalReason(const std::string& path)
+{
+    ReplayFile* file = ReadReplayFile(path.c_str());
+    if (file == nullptr)
+        return "container: not readable";
+    std::string reason = "loads";
+    GameInfo info;
+    int32_t dataStart = 0;
+    if (!ParseGameHeader(&info, file, &dataStart)) {
+        reason = "game header: runs past the end of the data";
+    } else {
+        ActionList list;
+        int32_t length = static_cast<int32_t>(file->header.dataSize - static_cast<uint32_t>(dataStart));
+        if (!list.ScanReplayData(file->data + dataStart, length)) {
+            // The cursor stands behind the type byte of an unknown block, or inside
+            // a known block that runs past the end.
+            const unsigned char* typeByte = list.cursor - 1;
+            char text[64];
+            snprintf(text, sizeof text, "scan: block type 0x%02X", *typeByte);
+            reason = text;
+            if (strchr("\x02\x0A\x17\x1A\x1B\x1C\x1E\x1F\x22", *typeByte) != nullptr && *typeByte != 0)
+                reason = "scan: a block cut off by the end of the data";
+        }
+    }
+    ReleaseGameInfo(&info);
+    ReleaseReplayFile(file);
+    return reason;
+}
+
+}  // namespace
+
+TEST(RealReplays, EachLoadsOrIsRefused)
+{
+    const char* folder = getenv("VESMARK_REPLAYS");
+    if (folder == nullptr || !fs::is_directory(folder))
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS): " << (folder ? folder : "unset");
+    std::vector<fs::path> files = ReplayFiles(folder);
+    if (files.empty())
+        GTEST_SKIP() << "no .w3g files in " << folder;
+
+    SetNoticeStream(stderr);
+    int loaded = 0;
+    std::map<std::string, int> refusals;
+    char cell[260];
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        for (int32_t row = 0; row < replay.actions.count; ++row)
+            for (int column = 0; column < 4; ++column)
+                ActionCellText(&replay, row, column, cell, static_cast<int>(sizeof cell));
+        for (int32_t i = 0; ok && i < replay.playerCount; ++i)
+            if (replay.players[i] != nullptr)
+                RaceText(replay.players[i]);
+        if (ok) {
+            ++loaded;
+            EXPECT_NE(replay.file, nullptr);
+        } else {
+            ++refusals[RefusalReason(path.string())];
+        }
+        testing::internal::GetCapturedStderr();
+    }
+
+    printf("real replays: %zu files, %d loaded, %d refused\n", files.size(), loaded,
+           static_cast<int>(files.size()) - loaded);
+    for (const auto& [reason, count] : refusals)
+        printf("  refused, %s: %d\n", reason.c_str(), count);
+}
