@@ -26,7 +26,13 @@ void Output::Flush()
 void AppendTsvField(std::string& out, const char* text)
 {
     for (const char* p = text; *p != '\0'; ++p) {
+        // Runs of plain bytes go in one piece.
+        size_t plain = strcspn(p, "\\\t\n\r");
+        out.append(p, plain);
+        p += plain;
         switch (*p) {
+        case '\0':
+            return;
         case '\\':
             out += "\\\\";
             break;
@@ -39,8 +45,6 @@ void AppendTsvField(std::string& out, const char* text)
         case '\r':
             out += "\\r";
             break;
-        default:
-            out += *p;
         }
     }
 }

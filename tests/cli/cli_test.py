@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Golden cases of vesmark-cli: arguments, exit code, exact stdout, exact stderr.
+
+Usage: cli_test.py VESMARK_CLI MAKE_CLI_FIXTURES WORK_FOLDER
+The fixture maker writes the replays (laid out by the fixture writer) into the
+work folder; every case runs the built binary there.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+CLI = None
+FOLDER = None
+
+BASIC_HEAD = (
+    "basic.w3g (1v1 or FFA)\n"
+    "Map:      (2)EchoIsles\n"
+    "Duration: 00:01:01\n"
+    "\n"
+    "Player   Race       Actions  APM\n"
+    "Grubby   Orc              2    1\n"
+    "Moon     Night Elf        3    2\n"
+    "Watcher  Observer         0    0\n"
+)
+BASIC_ACTIONS = (
+    "\n"
+    "Time      Player   Action         Parameters\n"
+    "00:00:00  Grubby   Train          Orc peo\n"
+    "00:00:00  Moon     Right Click    40 03 00 00 00 00 00 20 C5\n"
+    "00:00:01  Grubby   HotKey Select  1\n"
+    "00:00:01  Moon     1A\n"
+    "00:00:01  Moon     Leave Game     0001 02 08 00 00 00 00 00 00 00\n"
+)
+BASIC_TSV_HEAD = (
+    "title\tbasic.w3g (1v1 or FFA)\n"
+    "map\t(2)EchoIsles\n"
+    "duration\t00:01:01\n"
+    "player\tGrubby\tOrc\t2\t1\n"
+    "player\tMoon\tNight Elf\t3\t2\n"
+    "player\tWatcher\tObserver\t0\t0\n"
+)
+BASIC_TSV_ACTIONS = (
+    "action\t00:00:00\tGrubby\tTrain\tOrc peo\n"
+    "action\t00:00:00\tMoon\tRight Click\t40 03 00 00 00 00 00 20 C5 \n"
+    "action\t00:00:01\tGrubby\tHotKey Select\t1 \n"
+    "action\t00:00:01\tMoon\t1A\t\n"
+    "action\t00:00:01\tMoon\tLeave Game\t0001 02 08 00 00 00 00 00 00 00 \n"
+)
+BASIC_JSON = {
+    "file": "basic.w3g", "title": "basic.w3g (1v1 or FFA)", "map": "(2)EchoIsles",
+    "mapPath": "Maps\\FrozenThrone\\(2)EchoIsles", "gameType": 1, "gameTypeName": "1v1 or FFA",
+    "version": 4, "durationMs": 61999, "duration": "00:01:01",
+    "players": [
+        {"id": 1, "name": "Grubby", "race": "Orc", "raceFlags": 2, "team": 0, "colour": 0,
+         "actions": 2, "apm": 1},
+        {"id": 2, "name": "Moon", "race": "Night Elf", "raceFlags": 4, "team": 1, "colour": 1,
+         "actions": 3, "apm": 2},
+        {"id": 3, "name": "Watcher", "race": "Observer", "raceFlags": 32, "team": 12, "colour": 12,
+         "actions": 0, "apm": 0},
+    ],
+    "actions": [
+        {"time": "00:00:00", "timeMs": 250, "playerId": 1, "player": "Grubby", "blockType": 31,
+         "actionId": 16, "action": "Train", "parameters": "Orc peo"},
+        {"time": "00:00:00", "timeMs": 250, "playerId": 2, "player": "Moon", "blockType": 31,
+         "actionId": 18, "action": "Right Click", "parameters": "40 03 00 00 00 00 00 20 C5 "},
+        {"time": "00:00:01", "timeMs": 1250, "playerId": 1, "player": "Grubby", "blockType": 31,
+         "actionId": 24, "action": "HotKey Select", "parameters": "1 "},
+        {"time": "00:00:01", "timeMs": 1250, "playerId": 2, "player": "Moon", "blockType": 31,
+         "actionId": 26, "action": "1A", "parameters": ""},
+        {"time": "00:00:01", "timeMs": 1250, "playerId": 2, "player": "Moon", "blockType": 23,
+         "actionId": 0, "action": "Leave Game", "parameters": "0001 02 08 00 00 00 00 00 00 00 "},
+    ],
+}
+EMPTY_HUMAN = (
+    "empty.w3g (unknown)\n"
+    "Map:\n"
+    "Duration: 00:00:00\n"
+    "\n"
+    "Player  Race    Actions  APM\n"
+    "Host    Random        0    0\n"
+    "\n"
+    "Time  Player  Action  Parameters\n"
+)
+
+# The names of the odd-name fixture, as bytes, in table order.
+ALL_BYTES = bytes(range(1, 256))
+ODD_NAMES = [
+    b"Tab\there",
+    b"Line\nbreak\rCR\\back\"quote",
+    b"\xe9l\xe8ve\xff\x80",
+    ALL_BYTES,
+    "\u00dcn\u00efc\u00f8d\u00e9".encode("utf-8"),
+    b"\x1b]0;title\x07\x1b[31mred\xc2\x9b",
+]
+ODD_FILE = "odd\tname.w3g"
+CORRUPTED = "corrupted.w3g: This replay is corrupted\n"
+TRY_HELP = "Try 'vesmark-cli --help' for more information.\n"
+
+
+def run(*args, stdout=subprocess.PIPE):
+    result = subprocess.run([CLI, *args], cwd=FOLDER, stdout=stdout, stderr=subprocess.PIPE)
+    return result.returncode, result.stdout, result.stderr.decode("latin-1")
+
+
+def tsv_escape(field):
+    """The documented escaping, written independently of the program."""
+    return (field.replace(b"\\", b"\\\\").replace(b"\t", b"\\t")
+            .replace(b"\n", b"\\n").replace(b"\r", b"\\r"))
+
+
+class OutputModes(unittest.TestCase):
+    def test_each_mode_exactly(self):
+        cases = [
+            ("terminal", ["basic.w3g"], BASIC_HEAD + BASIC_ACTIONS),
+            ("terminal summary", ["--summary", "basic.w3g"], BASIC_HEAD),
+            ("terminal, no map and no entries", ["empty.w3g"], EMPTY_HUMAN),
+            ("tsv", ["--tsv", "basic.w3g"], BASIC_TSV_HEAD + BASIC_TSV_ACTIONS),
+            ("tsv summary, options in any order", ["basic.w3g", "--summary", "--tsv"], BASIC_TSV_HEAD),
+            ("tsv without a map", ["--tsv", "empty.w3g"],
+             "title\tempty.w3g (unknown)\nmap\t\nduration\t00:00:00\nplayer\tHost\tRandom\t0\t0\n"),
+            ("two replays", ["--tsv", "--summary", "basic.w3g", "basic.w3g"], BASIC_TSV_HEAD * 2),
+            ("two replays at a terminal", ["--summary", "basic.w3g", "basic.w3g"],
+             BASIC_HEAD + "\n" + BASIC_HEAD),
+            ("a path with folders", ["--tsv", "--summary", "./../" + os.path.basename(FOLDER) + "/basic.w3g"],
+             BASIC_TSV_HEAD),
+        ]
+        for name, args, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(run(*args), (0, expected.encode(), ""))
+
+    def test_json_is_one_document_a_line(self):
+        code, out, err = run("--json", "basic.w3g", "--", "--tsv")
+        self.assertEqual((code, err), (0, ""))
+        lines = out.decode("ascii").split("\n")
+        self.assertEqual(len(lines), 3)
+        self.assertEqual(lines[2], "")
+        self.assertEqual(json.loads(lines[0]), BASIC_JSON)
+        self.assertEqual(json.loads(lines[1]), dict(BASIC_JSON, file="--tsv", title="--tsv (1v1 or FFA)"))
+
+        code, out, err = run("--json", "--summary", "basic.w3g")
+        summary = dict(BASIC_JSON)
+        del summary["actions"]
+        self.assertEqual((code, json.loads(out), err), (0, summary, ""))
+
+    def test_double_dash_ends_the_options(self):
+        code, out, err = run("--summary", "--", "--tsv")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, BASIC_HEAD.replace("basic.w3g", "--tsv").encode())
+
+
+class Names(unittest.TestCase):
+    def test_tsv_escapes_only_backslash_tab_lf_cr(self):
+        code, out, err = run("--tsv", ODD_FILE)
+        self.assertEqual((code, err), (0, ""))
+        races = [b"Human", b"Human", b"Orc", b"Night Elf", b"Undead", b"Human"]
+        expected = (b"title\todd\\tname.w3g (custom)\n"
+                    b"map\tTab\\tMap\n"
+                    b"duration\t00:00:10\n")
+        for name, race in zip(ODD_NAMES, races):
+            expected += b"player\t" + tsv_escape(name) + b"\t" + race + b"\t1\t6\n"
+        for group, name in enumerate(ODD_NAMES, 1):
+            expected += b"action\t00:00:00\t" + tsv_escape(name) + b"\tHotKey Select\t%d \n" % group
+        self.assertEqual(out, expected)
+        # Every record is one line of five fields, whatever the names hold.
+        for line in out.split(b"\n")[3:-1]:
+            self.assertEqual(len(line.split(b"\t")), 5, line)
+
+    def test_json_reads_every_byte_as_latin1(self):
+        code, out, err = run("--json", ODD_FILE)
+        self.assertEqual((code, err), (0, ""))
+        document = json.loads(out.decode("utf-8"))  # the output itself is valid UTF-8
+        names = [player["name"].encode("latin-1") for player in document["players"]]
+        self.assertEqual(names, ODD_NAMES)
+        self.assertEqual([a["player"].encode("latin-1") for a in document["actions"]], ODD_NAMES)
+        self.assertEqual(document["file"], ODD_FILE)
+        self.assertEqual(document["map"], "Tab\tMap")
+        # No raw control character: every one is escaped.
+        self.assertFalse(any(b < 0x20 or b == 0x7F for b in out.rstrip(b"\n")))
+
+    def test_terminal_shows_controls_as_escapes(self):
+        code, out, err = run(ODD_FILE)
+        self.assertEqual((code, err), (0, ""))
+        text = out.decode("latin-1")
+        self.assertTrue(text.startswith("odd\\tname.w3g (custom)\nMap:      Tab\\tMap\n"))
+        self.assertIn("\\x1b]0;title\\x07\\x1b[31mred\\x9b", text)
+        self.assertIn("Line\\nbreak\\rCR\\back\"quote", text)
+        self.assertFalse(any(b < 0x20 and b != 0x0A for b in out))
+        self.assertNotIn(b"\x7f", out)
+        self.assertNotIn(b"\xc2\x9b", out)
+        # Valid UTF-8 stays as it is and takes one column a character.
+        lines = out.split(b"\n")
+        row = next(line for line in lines if line.startswith(ODD_NAMES[4]))
+        race_column = len(row[:row.index(b"Undead")].decode("utf-8"))
+        self.assertEqual(race_column, lines[5].index(b"Human"))
+
+
+class Failures(unittest.TestCase):
+    def test_a_replay_that_cannot_be_loaded(self):
+        missing = os.path.join(FOLDER, "missing.w3g")
+        cases = [
+            ("scan fails", ["corrupted.w3g"], CORRUPTED),
+            ("scan fails, tsv", ["--tsv", "corrupted.w3g"], CORRUPTED),
+            ("scan fails, json", ["--json", "corrupted.w3g"], CORRUPTED),
+            ("no such file", [missing],
+             "open: No such file or directory\n" + missing + ": This replay is corrupted\n"),
+        ]
+        for name, args, err in cases:
+            with self.subTest(name):
+                self.assertEqual(run(*args), (1, b"", err))
+
+    def test_the_others_are_still_shown(self):
+        self.assertEqual(run("--tsv", "--summary", "basic.w3g", "corrupted.w3g", "basic.w3g"),
+                         (1, (BASIC_TSV_HEAD * 2).encode(), CORRUPTED))
+        self.assertEqual(run("--summary", "corrupted.w3g", "basic.w3g"), (1, BASIC_HEAD.encode(), CORRUPTED))
+
+    def test_usage_errors(self):
+        cases = [
+            ("no file", [], "vesmark-cli: no replay file given\n"),
+            ("options only", ["--tsv", "--summary"], "vesmark-cli: no replay file given\n"),
+            ("unknown option", ["--csv", "basic.w3g"], "vesmark-cli: unknown option '--csv'\n"),
+            ("short unknown option", ["-x", "basic.w3g"], "vesmark-cli: unknown option '-x'\n"),
+            ("two formats", ["--tsv", "--json", "basic.w3g"],
+             "vesmark-cli: --tsv and --json exclude each other\n"),
+        ]
+        for name, args, err in cases:
+            with self.subTest(name):
+                self.assertEqual(run(*args), (2, b"", err + TRY_HELP))
+
+    def test_help_and_version(self):
+        for args in (["--help"], ["-h"], ["basic.w3g", "--help"]):
+            with self.subTest(args):
+                code, out, err = run(*args)
+                self.assertEqual((code, err), (0, ""))
+                self.assertTrue(out.startswith(b"Usage: vesmark-cli [OPTION]... FILE...\n"))
+                for word in (b"--summary", b"--tsv", b"--json", b"--version", b"Exit status: 0"):
+                    self.assertIn(word, out)
+        code, out, err = run("--version")
+        self.assertEqual((code, err), (0, ""))
+        self.assertRegex(out.decode(), r"^vesmark-cli \d+\.\d+\.\d+\n$")
+
+    def test_a_closed_pipe_ends_quietly(self):
+        process = subprocess.Popen([CLI, "--tsv", "long.w3g"], cwd=FOLDER,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(process.stdout.read(6), b"title\t")
+        process.stdout.close()
+        with process.stderr:
+            err = process.stderr.read()
+        self.assertEqual((process.wait(), err), (0, b""))
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_failed_write_is_reported(self):
+        with open("/dev/full", "wb") as full:
+            code, out, err = run("--tsv", "basic.w3g", stdout=full)
+        self.assertEqual((code, err), (1, "vesmark-cli: cannot write the output: No space left on device\n"))
+
+
+def main():
+    global CLI, FOLDER
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    CLI = os.path.abspath(sys.argv[1])
+    FOLDER = os.path.abspath(sys.argv[3])
+    shutil.rmtree(FOLDER, ignore_errors=True)
+    os.makedirs(FOLDER)
+    subprocess.run([sys.argv[2], FOLDER], check=True)
+    unittest.main(argv=[sys.argv[0], "-v"])
+
+
+if __name__ == "__main__":
+    main()

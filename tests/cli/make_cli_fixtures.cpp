@@ -1,0 +1,139 @@
+// Writes the replays that cli_test.py shows with vesmark-cli, into the folder given.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "ReplayWriter.h"
+
+using namespace fixture;
+
+namespace {
+
+OtherPlayer Player(uint8_t id, const std::string& name, uint8_t race)
+{
+    OtherPlayer player;
+    player.id = id;
+    player.name = name;
+    player.extra = ExtraWithRace(race);
+    return player;
+}
+
+// Grubby (Orc) and Moon (Night Elf) play 1v1 on Echo Isles for 61.999 s; Watcher
+// observes. Five entries: train, right click, hotkey select, an unnamed action, and
+// Moon leaving.
+ReplaySpec Basic()
+{
+    ReplaySpec spec;
+    spec.header.hostName = "Grubby";
+    spec.header.hostExtra = ExtraWithRace(2);
+    spec.header.playerCount = 3;
+    spec.header.gameType = 1;
+    spec.header.others = {Player(2, "Moon", 4), Player(3, "Watcher", 0x20)};
+    spec.header.slots = {{1, 0, 0, 0, 2, 0}, {2, 0, 1, 1, 4, 0}, {3, 0, 12, 12, 0x20, 0}};
+    spec.data = DataWriter()
+                    .TimeSlot(250, {CommandBlock(1, {0x10, 0x40, 'o', 'e', 'p', 'o', 0xFF, 0xFF}),
+                                    CommandBlock(2, {0x12, 0x40, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0xC5})})
+                    .TimeSlot(1000, {CommandBlock(1, {0x18, 0x00, 0x03}), CommandBlock(2, {0x1A})})
+                    .LeaveGame(2, 0x01, 0x08)
+                    .End()
+                    .Get();
+    spec.durationMs = 61999;
+    return spec;
+}
+
+std::string AllBytes()
+{
+    std::string text;
+    for (int c = 1; c < 256; ++c)
+        text += static_cast<char>(c);
+    return text;
+}
+
+// Names that need escaping in every view: TAB, LF, CR, backslash, quote, Latin-1
+// bytes that are no UTF-8, every byte value, valid UTF-8, and terminal controls.
+ReplaySpec Names()
+{
+    ReplaySpec spec;
+    spec.header.hostName = "Tab\there";
+    spec.header.mapPath = "Maps\\Tab\tMap.w3x";
+    spec.header.playerCount = 6;
+    spec.header.gameType = 9;
+    spec.header.others = {Player(2, "Line\nbreak\rCR\\back\"quote", 1),
+                          Player(3, "\xE9l\xE8ve\xFF\x80", 2),
+                          Player(4, AllBytes(), 4),
+                          Player(5, "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9", 8),
+                          Player(6, "\x1B]0;title\x07\x1B[31mred\xC2\x9B", 1)};
+    spec.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 0, 1, 1, 0}, {3, 0, 1, 2, 2, 0},
+                         {4, 0, 1, 3, 4, 0}, {5, 0, 2, 4, 8, 0}, {6, 0, 2, 5, 1, 0}};
+    DataWriter data;
+    std::vector<Bytes> commands;
+    for (uint8_t id = 1; id <= 6; ++id)
+        commands.push_back(CommandBlock(id, {0x18, static_cast<uint8_t>(id - 1), 0x03}));
+    spec.data = data.TimeSlot(500, commands).End().Get();
+    spec.durationMs = 10000;
+    return spec;
+}
+
+// One player, no map name, no entries.
+ReplaySpec Empty()
+{
+    ReplaySpec spec;
+    spec.header.mapPath = "";
+    spec.header.playerCount = 1;
+    spec.header.gameType = 0;
+    spec.header.slots = {{1, 0, 0, 0, 0x20, 0}};
+    spec.data = DataWriter().End().Get();
+    spec.durationMs = 999;
+    return spec;
+}
+
+// Two entries, then a block type that no scan can walk.
+ReplaySpec Corrupted()
+{
+    ReplaySpec spec = Basic();
+    spec.data = DataWriter()
+                    .TimeSlot(250, {CommandBlock(1, {0x18, 0x00, 0x03}), CommandBlock(2, {0x1A})})
+                    .Block(0x30, Bytes(4, 0))
+                    .End()
+                    .Get();
+    return spec;
+}
+
+// Enough entries that the output outgrows any pipe.
+ReplaySpec Long()
+{
+    ReplaySpec spec = Basic();
+    DataWriter data;
+    for (int slot = 0; slot < 2000; ++slot) {
+        std::vector<Bytes> commands;
+        for (int i = 0; i < 10; ++i)
+            commands.push_back(CommandBlock(1 + i % 2, {0x12, 0x40, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0xC5}));
+        data.TimeSlot(250, commands);
+    }
+    spec.data = data.End().Get();
+    spec.durationMs = 500000;
+    return spec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: make_cli_fixtures FOLDER\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    try {
+        WriteFileBytes(folder + "/basic.w3g", ReplayBytes(Basic()));
+        WriteFileBytes(folder + "/odd\tname.w3g", ReplayBytes(Names()));
+        WriteFileBytes(folder + "/empty.w3g", ReplayBytes(Empty()));
+        WriteFileBytes(folder + "/corrupted.w3g", ReplayBytes(Corrupted()));
+        WriteFileBytes(folder + "/long.w3g", ReplayBytes(Long()));
+        WriteFileBytes(folder + "/--tsv", ReplayBytes(Basic()));
+    } catch (const std::exception& e) {
+        fprintf(stderr, "make_cli_fixtures: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
