@@ -133,8 +133,11 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
 {
     std::string& text = out.Buffer();
     AppendShown(text, Title(replay, path).c_str());
-    text += "\nMap:      ";
-    AppendShown(text, MapName(replay));
+    text += "\nMap:";
+    if (MapName(replay)[0] != '\0') {
+        text += "      ";
+        AppendShown(text, MapName(replay));
+    }
     text += "\nDuration: ";
     text += Duration(replay);
     text += "\n\n";
