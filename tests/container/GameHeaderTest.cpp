@@ -431,6 +431,7 @@ TEST(ParseGameHeader, RefusesNoDataAndANegativePlayerCount)
         ReleaseGameInfo(&parsed->info);
         EXPECT_EQ(parsed->info.playerList, nullptr);
         EXPECT_EQ(parsed->info.mapPath, nullptr);
+        EXPECT_EQ(parsed->info.mapName, nullptr);  // it pointed into mapPath
         EXPECT_EQ(parsed->info.trailingText, nullptr);
     }
 }
