@@ -1,0 +1,50 @@
+// CString: an owned, NUL-terminated 8-bit text in the ANSI code page.
+#pragma once
+
+#include <string>
+
+#include "WinTypes.h"
+
+class CString {
+public:
+    CString() = default;
+    CString(const char* text) : m_text(text != nullptr ? text : "") {}
+    CString(const CString&) = default;
+    CString(CString&&) = default;
+    CString& operator=(const CString&) = default;
+    CString& operator=(CString&&) = default;
+    CString& operator=(const char* text);
+
+    CString& operator+=(const CString& text);
+    CString& operator+=(const char* text);
+    CString& operator+=(char c);
+
+    int GetLength() const { return static_cast<int>(m_text.size()); }
+    BOOL IsEmpty() const { return m_text.empty(); }
+    void Empty() { m_text.clear(); }
+    char GetAt(int index) const { return m_text[static_cast<size_t>(index)]; }
+    operator const char*() const { return m_text.c_str(); }
+
+    // printf-style; the text may have any length.
+    void Format(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    // The string resource id of the program's module, whole. FALSE, and the empty
+    // text, when there is no such string (or it is empty).
+    BOOL LoadString(UINT id);
+
+    friend CString operator+(const CString& a, const CString& b);
+    friend CString operator+(const CString& a, const char* b);
+    friend CString operator+(const char* a, const CString& b);
+    friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
+    friend bool operator==(const CString& a, const char* b) { return a.m_text == (b != nullptr ? b : ""); }
+    friend bool operator==(const char* a, const CString& b) { return b == a; }
+    friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }
+    friend bool operator!=(const CString& a, const char* b) { return !(a == b); }
+    friend bool operator!=(const char* a, const CString& b) { return !(b == a); }
+
+private:
+    std::string m_text;
+};

@@ -1,0 +1,33 @@
+// CFileDialog: the common open or save dialog. It owns its OPENFILENAMEA and the
+// buffers it points at, so it is not copied; m_ofn may be adjusted before DoModal.
+#pragma once
+
+#include <string>
+
+#include "CString.h"
+#include "Wnd.h"
+
+class CFileDialog {
+public:
+    // filter: pairs "description|pattern|", ended by a second '|'. With no parent
+    // the application's main window owns the dialog.
+    CFileDialog(BOOL openFileDialog, const char* defaultExtension = nullptr,
+                const char* fileName = nullptr,
+                DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                const char* filter = nullptr, CWnd* parent = nullptr);
+    CFileDialog(const CFileDialog&) = delete;
+    CFileDialog& operator=(const CFileDialog&) = delete;
+
+    // IDOK when the user chose a file, else IDCANCEL (a cancel, or a failure).
+    INT_PTR DoModal();
+    // The chosen file's full path.
+    CString GetPathName() const;
+
+    OPENFILENAMEA m_ofn;
+
+private:
+    BOOL m_openFileDialog;
+    std::string m_defaultExtension;
+    std::string m_filter;  // '|' turned into NUL
+    char m_fileName[MAX_PATH];
+};

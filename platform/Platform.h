@@ -1,0 +1,9 @@
+// Our small class library over Win32, for the dialog program.
+#pragma once
+
+#include "App.h"
+#include "Controls.h"
+#include "Dialog.h"
+#include "FileDialog.h"
+#include "CString.h"
+#include "Wnd.h"

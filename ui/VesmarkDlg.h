@@ -1,0 +1,42 @@
+// The main dialog: the Load Replay button, the title, map and duration texts, the
+// players list and the owner-data actions list. It owns the loaded replay.
+#pragma once
+
+#include "Platform.h"
+#include "Replay.h"
+#include "resource.h"
+
+// Where the minimised window's icon goes along one axis of the client area:
+// (clientExtent - iconExtent + 1) / 2, signed and truncating towards zero.
+int IconOffset(int clientExtent, int iconExtent);
+
+class CVesmarkDlg : public CDialog {
+public:
+    explicit CVesmarkDlg(CWnd* pParent = nullptr);
+    enum { IDD = IDD_MAIN };
+
+    CListCtrl m_actionsList;
+    CListCtrl m_playersList;
+    CString m_mapName;
+    CString m_duration;
+    CString m_title;
+
+    BOOL OnInitDialog() override;
+
+protected:
+    HICON m_hIcon;       // 32x32, shared: never destroyed
+    HICON m_hSmallIcon;  // 16x16, shared
+    Replay m_replay;
+
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    // The Load Replay command (VesmarkDlgLoad.cpp).
+    void OnLoadReplay();
+    // The actions list's cell texts (VesmarkDlgActions.cpp).
+    void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
+
+    DECLARE_MESSAGE_MAP()
+};
