@@ -1,5 +1,6 @@
 #include "GameHeader.h"
 
+#include <cerrno>
 #include <new>
 
 #include "Compat.h"
@@ -17,6 +18,8 @@ const uint8_t kSlotKind = 0x19;
 const int64_t kPlayerTrailing = 4;
 const int64_t kAfterSlots = 6;
 const uint32_t kLastColour = 13;
+// The most player positions a table is made for; games have up to 24.
+const size_t kMaxPositions = 65535;
 
 // Offsets are signed 32-bit, and the walk never skips more than a few thousand
 // bytes past the last byte it read; looking at no byte beyond this keeps every
@@ -315,8 +318,12 @@ bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart)
     info->playerCount = static_cast<int32_t>(count);
     if (info->playerCount < 0)
         return false;
+    // Player ids are bytes, so no table entry beyond the first few hundred can ever
+    // be filled; a larger table is one we do not allocate, which keeps a hostile
+    // count from costing gigabytes and a walk of billions of empty entries.
     size_t entries = static_cast<size_t>(info->playerCount);
-    if (entries > SIZE_MAX / sizeof(PlayerRecord*)) {
+    if (entries > kMaxPositions || entries > SIZE_MAX / sizeof(PlayerRecord*)) {
+        errno = ENOMEM;
         ReportError("malloc: players");
         return false;
     }
