@@ -2,10 +2,14 @@
 # `make test` runs every test. Both install what they need first.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_WIN  ?= build-win
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 REPLAY     ?=
 
-.PHONY: all deps native asan run test test-native test-asan clean
+# Wine for the Windows build: a prefix of its own inside the build tree, quiet.
+WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+.PHONY: all deps native asan win run run-win test test-native test-asan test-win clean
 
 all: native
 
@@ -20,8 +24,26 @@ asan: deps
 	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DVESMARK_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 
-run: native
+# The Windows program, cross-built with mingw-w64: $(BUILD_WIN)/ui/vesmark.exe.
+win: deps
+	@cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD_WIN) -j $(JOBS)
+
+# Created fresh when missing; without the optional Mono and Gecko downloads, and
+# with windows that Wine frames itself, so that no window manager is waited for.
+$(BUILD_WIN)/wineprefix/.ready:
+	@mkdir -p $(BUILD_WIN)/wineprefix
+	@$(WINE_ENV) wineboot -i >/dev/null 2>&1
+	@$(WINE_ENV) wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+	@$(WINE_ENV) wineserver -w
+	@touch $@
+
+run: native win
 	@$(BUILD)/cli/vesmark-cli $(if $(REPLAY),"$(REPLAY)",$(BUILD)/sample/sample.w3g)
+
+# Starts the Windows program under Wine on the current display.
+run-win: win $(BUILD_WIN)/wineprefix/.ready
+	@$(WINE_ENV) wine $(BUILD_WIN)/ui/vesmark.exe
 
 test-native: native
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -29,7 +51,11 @@ test-native: native
 test-asan: asan
 	@cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-native test-asan
+# The Windows tests under Wine, on a virtual display.
+test-win: win $(BUILD_WIN)/wineprefix/.ready
+	@cd $(BUILD_WIN) && $(WINE_ENV) xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+test: test-native test-asan test-win
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN)
