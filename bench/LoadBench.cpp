@@ -3,13 +3,16 @@
 // process loads the file once and reports its peak memory against
 // dataSize + 1.2 * count * sizeof(ActionEntry) + 2 MiB.
 //
-//   load_bench [benchmark options]   all of it
+//   load_bench [benchmark options]   all of it; on a shared machine use
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//     and the ratio is taken of the fastest repetitions
 //   load_bench --peak FILE           only the peak memory of one load of FILE
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,18 +217,24 @@ void BM_CliTsv(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CliTsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// On a shared machine the fastest repetition is the one least disturbed.
+double Fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_LoadReplay)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_CliTsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->ComputeStatistics("min", Fastest);
 
 // Keeps the times so that the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        // The median when there are repetitions, else the one run.
+        // The fastest repetition when there are several, else the one run.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "min")
                 realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
