@@ -145,6 +145,12 @@ class OutputModes(unittest.TestCase):
         del summary["actions"]
         self.assertEqual((code, json.loads(out), err), (0, summary, ""))
 
+    def test_core_notices_go_to_stderr(self):
+        # The reader's one notice on standard output, for a block over 8200 bytes.
+        expected = BASIC_TSV_HEAD.replace("basic.w3g", "big-block.w3g")
+        self.assertEqual(run("--tsv", "--summary", "big-block.w3g"),
+                         (0, expected.encode(), "Too big - creating temp buffer!\n"))
+
     def test_double_dash_ends_the_options(self):
         code, out, err = run("--summary", "--", "--tsv")
         self.assertEqual((code, err), (0, ""))

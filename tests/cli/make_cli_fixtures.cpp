@@ -115,6 +115,25 @@ ReplaySpec Long()
     return spec;
 }
 
+// Basic's game in one block that does not compress below 8200 bytes, so the reader
+// writes its notice about a temporary buffer.
+Bytes BigBlock()
+{
+    ReplaySpec spec = Basic();
+    Bytes noise;
+    uint32_t seed = 1;
+    for (int i = 0; i < 12000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.push_back(static_cast<uint8_t>(seed >> 16));
+    }
+    Bytes data = GameHeaderBytes(spec.header);
+    Bytes blocks = DataWriter().Chat02(noise).Raw(spec.data).Get();
+    data.insert(data.end(), blocks.begin(), blocks.end());
+    ReplayFileWriter file;
+    file.Version(spec.version).DurationMs(spec.durationMs).AddBlock(data);
+    return file.Build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -131,6 +150,7 @@ int main(int argc, char** argv)
         WriteFileBytes(folder + "/corrupted.w3g", ReplayBytes(Corrupted()));
         WriteFileBytes(folder + "/long.w3g", ReplayBytes(Long()));
         WriteFileBytes(folder + "/--tsv", ReplayBytes(Basic()));
+        WriteFileBytes(folder + "/big-block.w3g", BigBlock());
     } catch (const std::exception& e) {
         fprintf(stderr, "make_cli_fixtures: %s\n", e.what());
         return 1;
