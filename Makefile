@@ -29,12 +29,14 @@ win: deps
 	@cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD_WIN) -j $(JOBS)
 
-# Created fresh when missing; without the optional Mono and Gecko downloads, and
-# with windows that Wine frames itself, so that no window manager is waited for.
+# Created fresh when missing; without the optional Mono and Gecko downloads, with
+# windows that Wine frames itself (so that no window manager is waited for), and
+# with Wine's own fonts, which Debian's Wine does not find in a fresh prefix.
 $(BUILD_WIN)/wineprefix/.ready:
 	@mkdir -p $(BUILD_WIN)/wineprefix
 	@$(WINE_ENV) wineboot -i >/dev/null 2>&1
 	@$(WINE_ENV) wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+	@cp -n /usr/share/wine/fonts/* $(BUILD_WIN)/wineprefix/drive_c/windows/Fonts/ 2>/dev/null || true
 	@$(WINE_ENV) wineserver -w
 	@touch $@
 
