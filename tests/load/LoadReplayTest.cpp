@@ -288,8 +288,11 @@ protected:
     {
         if (NameTablesFilled() || !Empty(ActionNames[0x10]))
             exit(10);  // not a fresh process
-        Replay replay;
-        bool result = LoadReplay(&replay, path.c_str());
+        bool result;
+        {
+            Replay replay;
+            result = LoadReplay(&replay, path.c_str());
+        }
         bool tables = !Empty(ActionNames[0x10]);
         exit(result == loaded && NameTablesFilled() == filled && tables == filled ? 0 : 1);
     }
