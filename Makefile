@@ -3,13 +3,14 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_WIN  ?= build-win
+BUILD_FUZZ ?= build-fuzz-smoke
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 REPLAY     ?=
 
 # Wine for the Windows build: a prefix of its own inside the build tree, quiet.
 WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps native asan win run run-win test test-native test-asan test-win clean
+.PHONY: all deps native asan win fuzz run run-win test test-native test-asan test-win test-fuzz clean
 
 all: native
 
@@ -40,6 +41,11 @@ $(BUILD_WIN)/wineprefix/.ready:
 	@$(WINE_ENV) wineserver -w
 	@touch $@
 
+# The fuzz targets with libFuzzer (clang); scripts/fuzz runs them for longer.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
 run: native win
 	@$(BUILD)/cli/vesmark-cli $(if $(REPLAY),"$(REPLAY)",$(BUILD)/sample/sample.w3g)
 
@@ -57,7 +63,11 @@ test-asan: asan
 test-win: win $(BUILD_WIN)/wineprefix/.ready
 	@cd $(BUILD_WIN) && $(WINE_ENV) xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
-test: test-native test-asan test-win
+# A short run of each fuzz target, from its seeds and saved inputs.
+test-fuzz: fuzz
+	@cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS)
+
+test: test-native test-asan test-win test-fuzz
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_FUZZ)
