@@ -16,3 +16,11 @@ std::string WriteScratchFile(const uint8_t* data, size_t size)
     fclose(f);
     return path;
 }
+
+std::vector<uint8_t> BoundedDataSize(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    if (bytes.size() >= 44)
+        bytes[43] = 0;  // the high byte of the u32 at offset 40
+    return bytes;
+}

@@ -43,7 +43,7 @@ static void CheckLoaded(const Replay& replay)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string path = WriteScratchFile(data, size);
+    std::string path = WriteScratchFile(BoundedDataSize(data, size).data(), size);
     Replay replay;
     if (LoadReplay(&replay, path.c_str()))
         CheckLoaded(replay);
