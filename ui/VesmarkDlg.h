@@ -35,6 +35,11 @@ protected:
     HCURSOR OnQueryDragIcon();
     // The Load Replay command (VesmarkDlgLoad.cpp).
     void OnLoadReplay();
+    // TRUE with the chosen file's full path; FALSE, path unchanged, on cancel.
+    BOOL ChooseReplayFile(CString& path);
+    // The folder of the game's program (up to its last backslash) from the
+    // registry; folder unchanged when there is no usable value.
+    void GetGameFolder(CString& folder);
     // The actions list's cell texts (VesmarkDlgActions.cpp).
     void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
 

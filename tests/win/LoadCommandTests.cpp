@@ -1,0 +1,658 @@
+// The Load Replay command and the actions list as a person uses them: the button,
+// the real open-file dialog, the message box and both lists, driven from a second
+// thread while the test's own thread runs the main dialog's modal loop. The game's
+// registry key is this test's own Wine prefix's; the replays are fixtures in a
+// folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ReplayWriter.h"
+#include "VesmarkApp.h"
+#include "VesmarkDlg.h"
+#include "WindowDriver.h"
+
+using fixture::Bytes;
+using fixture::ByteWriter;
+using fixture::CommandBlock;
+using fixture::DataWriter;
+using windriver::ItemText;
+using windriver::PressKey;
+using windriver::RunWithScript;
+using windriver::Text;
+using windriver::WaitForDialog;
+using windriver::WaitUntilGone;
+
+namespace {
+
+const char kGameKey[] = "Software\\Blizzard Entertainment\\Warcraft III";
+// Controls of the open-file dialog: the file name box, the type list, the
+// read-only check box.
+const int kFileNameBox = 0x47C;  // cmb13
+const int kFileTypeList = 0x470;  // cmb1
+const int kReadOnlyBox = 0x410;  // chx1
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// ---- the replays -------------------------------------------------------------
+
+// Hot key assign of group 0 with 13 objects: "1 ", twelve "(1000000000,1000000000) "
+// and "(1,12345) ", 300 characters of Parameters.
+Bytes LongHotKeyAssign()
+{
+    ByteWriter w;
+    w.U8(0x17).U8(0).U16(13);
+    for (int i = 0; i < 12; ++i)
+        w.U32(1000000000).U32(1000000000);
+    w.U32(1).U32(12345);
+    return w.Get();
+}
+
+std::string LongHotKeyAssignText()
+{
+    std::string text = "1 ";
+    for (int i = 0; i < 12; ++i)
+        text += "(1000000000,1000000000) ";
+    return text + "(1,12345) ";
+}
+
+// Four positions, the third one empty; 30 s, so APM is twice the actions.
+Bytes ThreePlayerReplay()
+{
+    fixture::ReplaySpec spec;
+    fixture::GameHeaderSpec& header = spec.header;
+    header.hostId = 1;
+    header.hostName = "Grubby";
+    header.playerCount = 4;
+    header.gameType = 1;
+    header.mapPath = "Maps\\FrozenThrone\\(4)TwistedMeadows.w3x";
+    fixture::OtherPlayer moon;
+    moon.id = 2;
+    moon.name = "Moon";
+    fixture::OtherPlayer watcher;
+    watcher.id = 4;
+    watcher.name = "Watcher";
+    header.others = { moon, watcher };
+    // id, computer, team, colour, race
+    header.slots = { { 1, 0, 0, 0, 4 }, { 2, 0, 1, 1, 0x41 }, { 4, 0, 12, 12, 1 } };
+    DataWriter data;
+    data.TimeSlot(250, { CommandBlock(1, LongHotKeyAssign()) });
+    data.TimeSlot(1000, { CommandBlock(2, { 0x18, 0x02 }), CommandBlock(9, { 0x03, 0x02 }) });
+    data.TimeSlot(2000, { CommandBlock(1, { 0x01 }), CommandBlock(1, { 0x18, 0x00 }) });
+    data.LeaveGame(2);
+    data.End();
+    spec.data = data.Get();
+    spec.durationMs = 30000;
+    return fixture::ReplayBytes(spec);
+}
+
+// The expected display of ThreePlayerReplay, chosen as `fileName`.
+const Rows kThreePlayers = {
+    { "Grubby", "Night Elf", "3", "6" },
+    { "Moon", "Random", "2", "4" },
+    { "Watcher", "Observer", "0", "0" },
+};
+const Rows kThreePlayerActions = {
+    { "00:00:00", "Grubby", "HotKey Assign", LongHotKeyAssignText().substr(0, 259) },
+    { "00:00:01", "Moon", "HotKey Select", "3 " },
+    { "00:00:01", "", "03", "02 " },  // no player has id 9
+    { "00:00:03", "Grubby", "01", "" },
+    { "00:00:03", "Grubby", "HotKey Select", "1 " },
+    { "00:00:03", "Moon", "Leave Game", "000C 02 01 00 00 00 00 00 00 00 " },
+};
+
+// One player, a custom game of 01:02:03.999.
+Bytes OnePlayerReplay()
+{
+    fixture::ReplaySpec spec;
+    spec.header.hostId = 1;
+    spec.header.hostName = "Solo";
+    spec.header.playerCount = 1;
+    spec.header.gameType = 9;
+    spec.header.mapPath = "Maps\\(2)EchoIsles.w3x";
+    spec.header.slots = { { 1, 0, 0, 0, 8 } };
+    DataWriter data;
+    data.TimeSlot(500, { CommandBlock(1, { 0x01 }) });
+    data.End();
+    spec.data = data.Get();
+    spec.durationMs = 3723999;
+    return fixture::ReplayBytes(spec);
+}
+
+// ---- the folders and the registry ----------------------------------------------
+
+std::string FullPath(const std::string& path)
+{
+    char full[MAX_PATH] = "";
+    GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
+    std::string text(full);
+    while (!text.empty() && text.back() == '\\')
+        text.pop_back();
+    return text;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    return text;
+}
+
+void DeleteGameKey()
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, kGameKey);
+}
+
+bool GameKeyExists()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// The key with "Program" of this type and these bytes.
+void SetProgram(DWORD type, const std::string& bytes)
+{
+    DeleteGameKey();
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kGameKey, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Program", 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// A REG_SZ with its terminator, as the game's installer writes it.
+void SetProgram(const std::string& text)
+{
+    SetProgram(REG_SZ, std::string(text.c_str(), text.size() + 1));
+}
+
+// ---- reading the display -----------------------------------------------------
+
+// A cell as the list view gives it to whoever asks (for the actions list through
+// LVN_GETDISPINFO), in a buffer of `capacity` characters.
+std::string CellText(HWND list, int row, int column, int capacity = 260)
+{
+    std::vector<char> buffer(static_cast<size_t>(capacity) + 16, 'X');
+    buffer[0] = '\0';
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = buffer.data();
+    item.cchTextMax = capacity;
+    SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+    return std::string(item.pszText);
+}
+
+int RowCount(HWND list)
+{
+    return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+Rows RowsOf(HWND list)
+{
+    Rows rows;
+    for (int row = 0; row < RowCount(list); ++row) {
+        rows.emplace_back();
+        for (int column = 0; column < 4; ++column)
+            rows.back().push_back(CellText(list, row, column));
+    }
+    return rows;
+}
+
+struct Display {
+    std::string title, map, duration;
+    Rows players, actions;
+
+    bool operator==(const Display& other) const
+    {
+        return title == other.title && map == other.map && duration == other.duration &&
+               players == other.players && actions == other.actions;
+    }
+};
+
+void PrintTo(const Display& display, std::ostream* out)
+{
+    *out << "title \"" << display.title << "\", map \"" << display.map << "\", duration \""
+         << display.duration << "\", players " << testing::PrintToString(display.players) << ", actions "
+         << testing::PrintToString(display.actions);
+}
+
+Display DisplayOf(HWND dialog)
+{
+    return { ItemText(dialog, IDC_TITLE), ItemText(dialog, IDC_MAP_NAME), ItemText(dialog, IDC_DURATION),
+             RowsOf(GetDlgItem(dialog, IDC_PLAYERS)), RowsOf(GetDlgItem(dialog, IDC_ACTIONS)) };
+}
+
+// ---- using the command ---------------------------------------------------------
+
+// Presses the button and returns the open-file dialog that it shows.
+HWND OpenFileDialog(HWND dialog)
+{
+    PostMessageA(GetDlgItem(dialog, IDC_LOAD_REPLAY), BM_CLICK, 0, 0);
+    return WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog);
+}
+
+std::string FolderOf(HWND fileDialog)
+{
+    char folder[MAX_PATH] = "";
+    SendMessageA(fileDialog, CDM_GETFOLDERPATH, sizeof(folder), reinterpret_cast<LPARAM>(folder));
+    return FullPath(folder);
+}
+
+// Types the name and presses Open; returns once the file dialog has gone.
+void TypeAndOpen(HWND fileDialog, const std::string& typed)
+{
+    SetDlgItemTextA(fileDialog, kFileNameBox, typed.c_str());
+    PostMessageA(fileDialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntilGone(fileDialog));
+}
+
+// Returns once the dialog's thread is back in a message loop: the command has
+// then updated the display, or shows its message box.
+void Settle(HWND dialog)
+{
+    SendMessageA(dialog, WM_NULL, 0, 0);
+}
+
+// A whole load through the file dialog; false when the dialog did not show.
+bool Load(HWND dialog, const std::string& typed)
+{
+    HWND fileDialog = OpenFileDialog(dialog);
+    if (fileDialog == nullptr)
+        return false;
+    TypeAndOpen(fileDialog, typed);
+    Settle(dialog);
+    return true;
+}
+
+struct ButtonSeen {
+    int id;
+    std::string text;
+};
+
+BOOL CALLBACK CollectVisibleButton(HWND window, LPARAM lParam)
+{
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof(className));
+    if (_stricmp(className, "Button") == 0 && IsWindowVisible(window))
+        reinterpret_cast<std::vector<ButtonSeen>*>(lParam)->push_back({ GetDlgCtrlID(window), Text(window) });
+    return TRUE;
+}
+
+std::vector<ButtonSeen> VisibleButtons(HWND box)
+{
+    std::vector<ButtonSeen> buttons;
+    EnumChildWindows(box, CollectVisibleButton, reinterpret_cast<LPARAM>(&buttons));
+    return buttons;
+}
+
+BOOL CALLBACK FindText(HWND window, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<std::pair<std::string, bool>*>(lParam);
+    if (Text(window) == search->first)
+        search->second = true;
+    return TRUE;
+}
+
+bool ShowsText(HWND window, const std::string& text)
+{
+    std::pair<std::string, bool> search(text, false);
+    EnumChildWindows(window, FindText, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+// A control's text in another process: asked of the control itself (the window
+// text that Windows keeps is not an edit box's).
+std::string SentText(HWND window)
+{
+    char text[256] = "";
+    SendMessageA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// The main dialog run on its own, as InitInstance runs it.
+void RunMainDialog(CVesmarkDlg& dlg, const std::function<void(HWND)>& script)
+{
+    theApp.m_pMainWnd = &dlg;
+    RunWithScript([&] { return dlg.DoModal(); }, [&](HWND dialog) {
+        script(dialog);
+        PressKey(dialog, VK_ESCAPE);
+    });
+    theApp.m_pMainWnd = nullptr;
+}
+
+void ExpectThreePlayerReplay(HWND dialog, const char* title)
+{
+    EXPECT_EQ(ItemText(dialog, IDC_TITLE), title);
+    EXPECT_EQ(ItemText(dialog, IDC_MAP_NAME), "(4)TwistedMeadows");
+    EXPECT_EQ(ItemText(dialog, IDC_DURATION), "00:00:30");
+    EXPECT_EQ(RowsOf(GetDlgItem(dialog, IDC_PLAYERS)), kThreePlayers);
+    EXPECT_EQ(RowsOf(GetDlgItem(dialog, IDC_ACTIONS)), kThreePlayerActions);
+}
+
+// A folder of the test's own, `<temp>\vesmark-load-<pid>`, the current folder
+// while the tests run, with the replays in its "replay" folder and a second game
+// folder "Game\replay" for the registry to name. Each test starts with "Program"
+// naming `<base>\Warcraft III.exe`.
+class LoadCommand : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char temp[MAX_PATH] = "";
+        GetTempPathA(sizeof(temp), temp);
+        base = FullPath(std::string(temp) + "vesmark-load-" + std::to_string(GetCurrentProcessId()));
+        replays = base + "\\replay";
+        for (const std::string& folder : { base, replays, base + "\\Game", base + "\\Game\\replay" })
+            CreateDirectoryA(folder.c_str(), nullptr);
+        fixture::WriteFileBytes(replays + "\\three.w3g", ThreePlayerReplay());
+        fixture::WriteFileBytes(replays + "\\solo.w3g", OnePlayerReplay());
+        fixture::WriteFileBytes(replays + "\\corrupted.w3g", Bytes(100, 0x5A));
+        GetCurrentDirectoryA(sizeof(previousFolder), previousFolder);
+        SetCurrentDirectoryA(base.c_str());
+    }
+
+    static void TearDownTestSuite()
+    {
+        SetCurrentDirectoryA(previousFolder);
+        for (const char* name : { "three.w3g", "solo.w3g", "corrupted.w3g" })
+            DeleteFileA((replays + "\\" + name).c_str());
+        for (const std::string& folder : { base + "\\Game\\replay", base + "\\Game", replays, base })
+            RemoveDirectoryA(folder.c_str());
+        DeleteGameKey();
+    }
+
+    // The file dialog moves the current folder to the one it was in; the relative
+    // "replay" is found from where the previous dialog left it.
+    void SetUp() override
+    {
+        SetCurrentDirectoryA(base.c_str());
+        SetProgram(base + "\\Warcraft III.exe");
+    }
+
+    static std::string base;
+    static std::string replays;
+    static char previousFolder[MAX_PATH];
+};
+
+std::string LoadCommand::base;
+std::string LoadCommand::replays;
+char LoadCommand::previousFolder[MAX_PATH];
+
+// GetGameFolder on its own: what the registry value gives.
+struct FolderProbe : CVesmarkDlg {
+    using CVesmarkDlg::GetGameFolder;
+};
+
+}  // namespace
+
+TEST_F(LoadCommand, GameFolderIsTheProgramsPathUpToItsLastBackslash)
+{
+    struct Row {
+        const char* name;
+        bool keyExists;
+        bool valueExists;
+        DWORD type;
+        std::string bytes;
+        std::string folder;  // "kept": the string is left as it was
+    };
+    const std::string path254 = "C:\\" + std::string(242, 'g') + "\\war3.exe";
+    const std::string path255 = path254 + "x";
+    const Row rows[] = {
+        { "a program path", true, true, REG_SZ, std::string("D:\\Games\\Strategy\\Launcher.exe", 31), "D:\\Games\\Strategy\\" },
+        { "a folder", true, true, REG_SZ, std::string("D:\\Games\\", 10), "D:\\Games\\" },
+        { "no backslash: whole", true, true, REG_SZ, std::string("Launcher.exe", 13), "Launcher.exe" },
+        { "empty", true, true, REG_SZ, std::string("", 1), "" },
+        { "254 characters and the terminator fit", true, true, REG_SZ, std::string(path254.c_str(), 255),
+          path254.substr(0, path254.size() - 8) },
+        { "255 characters and the terminator do not", true, true, REG_SZ, std::string(path255.c_str(), 256), "kept" },
+        { "the type is not looked at", true, true, REG_BINARY, "D:\\War3\\war3.exe", "D:\\War3\\" },
+        { "the text ends at the first zero", true, true, REG_BINARY, std::string("D:\\A\\\0B\\c.exe", 12), "D:\\A\\" },
+        { "255 bytes without a terminator", true, true, REG_BINARY, path255.substr(0, 255),
+          path255.substr(0, path255.size() - 9) },
+        { "no value", true, false, REG_SZ, "", "kept" },
+        { "no key", false, false, REG_SZ, "", "kept" },
+    };
+    ASSERT_EQ(path254.size(), 254u);
+    FolderProbe probe;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeleteGameKey();
+        if (row.valueExists) {
+            SetProgram(row.type, row.bytes);
+        } else if (row.keyExists) {
+            HKEY key;
+            ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kGameKey, &key), ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
+        CString folder("kept");
+        probe.GetGameFolder(folder);
+        EXPECT_EQ(std::string(folder), row.folder);
+        EXPECT_TRUE(GameKeyExists()) << "the key is created when it is missing";
+    }
+}
+
+TEST_F(LoadCommand, OpenFileDialogStartsInTheGamesReplayFolder)
+{
+    struct Row {
+        const char* name;
+        const char* program;  // null: no key at all
+        std::string folder;
+    };
+    const Row rows[] = {
+        { "the folder the registry names", "Game\\war3.exe", base + "\\Game\\replay" },
+        { "a value longer than 255 bytes: the relative folder", "Game\\long", replays },
+        { "no key: the relative folder", nullptr, replays },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetCurrentDirectoryA(base.c_str());
+        if (row.program == nullptr) {
+            DeleteGameKey();
+        } else {
+            std::string program = base + "\\" + row.program;
+            if (strcmp(row.program, "Game\\long") == 0)
+                program += "\\" + std::string(300 - program.size(), 'x');
+            SetProgram(program);
+        }
+        CVesmarkDlg dlg;
+        RunMainDialog(dlg, [&](HWND dialog) {
+            HWND fileDialog = OpenFileDialog(dialog);
+            ASSERT_NE(fileDialog, nullptr) << "the main dialog owns the file dialog";
+            EXPECT_EQ(Lower(FolderOf(fileDialog)), Lower(row.folder));
+            EXPECT_TRUE(GameKeyExists());
+            EXPECT_FALSE(IsWindowEnabled(dialog)) << "modal over the main dialog";
+
+            EXPECT_EQ(ItemText(fileDialog, kFileNameBox), "");
+            HWND types = GetDlgItem(fileDialog, kFileTypeList);
+            ASSERT_EQ(SendMessageA(types, CB_GETCOUNT, 0, 0), 2);
+            char type[64] = "";
+            SendMessageA(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(type));
+            EXPECT_STREQ(type, "Replay (*.w3g)");
+            SendMessageA(types, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(type));
+            EXPECT_STREQ(type, "All Files (*.*)");
+            EXPECT_EQ(SendMessageA(types, CB_GETCURSEL, 0, 0), 0);
+            EXPECT_TRUE(IsWindowVisible(GetDlgItem(fileDialog, kReadOnlyBox))) << "no flags of our own";
+
+            PressKey(fileDialog, VK_ESCAPE);
+            EXPECT_TRUE(WaitUntilGone(fileDialog));
+        });
+    }
+}
+
+TEST_F(LoadCommand, ShowsThePlayersTheTextsAndEveryEntry)
+{
+    CVesmarkDlg dlg;
+    RunMainDialog(dlg, [&](HWND dialog) {
+        ASSERT_TRUE(Load(dialog, replays + "\\three.w3g"));
+        ExpectThreePlayerReplay(dialog, "three.w3g (1v1 or FFA)");
+        EXPECT_EQ(theApp.GetWaitCursorCount(), 0) << "the wait cursor ended with the display";
+
+        HWND actions = GetDlgItem(dialog, IDC_ACTIONS);
+        ASSERT_EQ(RowCount(actions), 6);
+        // The whole text, and the cut to a smaller buffer; a row past the entries.
+        EXPECT_EQ(CellText(actions, 0, 3, 400), LongHotKeyAssignText());
+        EXPECT_EQ(LongHotKeyAssignText().size(), 300u);
+        EXPECT_EQ(CellText(actions, 0, 3, 260).size(), 259u);
+        EXPECT_EQ(CellText(actions, 0, 2, 5), "HotK");
+        EXPECT_EQ(CellText(actions, 6, 0), "");
+
+        // An image request gets image 0 and leaves the buffer alone.
+        char untouched[16] = "untouched";
+        LVITEMA item = {};
+        item.mask = LVIF_IMAGE;
+        item.iItem = 1;
+        item.iImage = 7;
+        item.pszText = untouched;
+        item.cchTextMax = sizeof(untouched);
+        EXPECT_TRUE(SendMessageA(actions, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        EXPECT_EQ(item.iImage, 0);
+        EXPECT_STREQ(untouched, "untouched");
+    });
+}
+
+TEST_F(LoadCommand, CancelLeavesEverythingAsItWas)
+{
+    CVesmarkDlg dlg;
+    RunMainDialog(dlg, [&](HWND dialog) {
+        HWND fileDialog = OpenFileDialog(dialog);
+        ASSERT_NE(fileDialog, nullptr);
+        PressKey(fileDialog, VK_ESCAPE);
+        ASSERT_TRUE(WaitUntilGone(fileDialog));
+        Settle(dialog);
+        EXPECT_EQ(DisplayOf(dialog), Display()) << "nothing to show before the first load";
+
+        ASSERT_TRUE(Load(dialog, replays + "\\three.w3g"));
+        Display loaded = DisplayOf(dialog);
+        fileDialog = OpenFileDialog(dialog);
+        ASSERT_NE(fileDialog, nullptr);
+        // Even a typed name is dropped by Cancel.
+        SetDlgItemTextA(fileDialog, kFileNameBox, "solo.w3g");
+        PostMessageA(fileDialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitUntilGone(fileDialog));
+        Settle(dialog);
+        EXPECT_EQ(DisplayOf(dialog), loaded) << "the replay itself stayed: its rows still answer";
+        EXPECT_EQ(windriver::FindDialog(GetWindowThreadProcessId(dialog, nullptr), dialog), nullptr)
+            << "no message box";
+    });
+}
+
+TEST_F(LoadCommand, AFailedLoadShowsTheMessageEmptiesTheActionsAndKeepsTheRest)
+{
+    struct Row {
+        const char* name;
+        std::string typed;
+    };
+    const Row rows[] = {
+        { "a corrupted file", replays + "\\corrupted.w3g" },
+        { "a typed name of no file", replays + "\\missing.w3g" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CVesmarkDlg dlg;
+        RunMainDialog(dlg, [&](HWND dialog) {
+            ASSERT_TRUE(Load(dialog, replays + "\\three.w3g"));
+            Display before = DisplayOf(dialog);
+            ASSERT_EQ(before.actions.size(), 6u);
+
+            HWND fileDialog = OpenFileDialog(dialog);
+            ASSERT_NE(fileDialog, nullptr);
+            TypeAndOpen(fileDialog, row.typed);
+            HWND box = WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog);
+            ASSERT_NE(box, nullptr) << "the message box, owned by the main dialog";
+            EXPECT_EQ(Text(box), theApp.m_pszAppName) << "no caption of its own";
+            EXPECT_TRUE(ShowsText(box, "This replay is corrupted"));
+            std::vector<ButtonSeen> buttons = VisibleButtons(box);
+            ASSERT_EQ(buttons.size(), 1u);
+            EXPECT_EQ(buttons[0].id, IDOK);
+            EXPECT_EQ(buttons[0].text, "OK");
+            EXPECT_EQ(theApp.GetWaitCursorCount(), 1) << "the wait cursor lasts until the box is closed";
+            EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_ACTIONS)), 0) << "no row stands for a released entry";
+
+            PressKey(box, VK_RETURN);
+            ASSERT_TRUE(WaitUntilGone(box));
+            Settle(dialog);
+            EXPECT_EQ(theApp.GetWaitCursorCount(), 0);
+            Display after = DisplayOf(dialog);
+            Display expected = before;
+            expected.actions.clear();
+            EXPECT_EQ(after, expected) << "the players and the three texts stay";
+
+            // The next load shows the new replay in full.
+            ASSERT_TRUE(Load(dialog, replays + "\\three.w3g"));
+            EXPECT_EQ(DisplayOf(dialog), before);
+        });
+    }
+}
+
+TEST_F(LoadCommand, ASecondLoadWithFewerPlayersShowsOnlyTheNewReplay)
+{
+    CVesmarkDlg dlg;
+    RunMainDialog(dlg, [&](HWND dialog) {
+        ASSERT_TRUE(Load(dialog, replays + "\\three.w3g"));
+        ASSERT_EQ(RowCount(GetDlgItem(dialog, IDC_PLAYERS)), 3);
+        // Typed without its extension, in the folder the dialog opened in.
+        ASSERT_TRUE(Load(dialog, "solo"));
+        Display expected;
+        expected.title = "solo.w3g (custom)";
+        expected.map = "(2)EchoIsles";
+        expected.duration = "01:02:03";
+        expected.players = { { "Solo", "Undead", "1", "0" } };
+        expected.actions = { { "00:00:00", "Solo", "01", "" } };
+        EXPECT_EQ(DisplayOf(dialog), expected);
+
+        ASSERT_TRUE(Load(dialog, "three"));
+        ExpectThreePlayerReplay(dialog, "three.w3g (1v1 or FFA)");
+    });
+}
+
+// The built program, started as a user starts it: its message box bears its name.
+TEST_F(LoadCommand, TheProgramLoadsAReplayAndNamesItselfInTheMessageBox)
+{
+    std::string commandLine = std::string("\"") + VESMARK_EXE + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    HWND dialog = WaitForDialog(process.dwThreadId, nullptr, 20000);
+    EXPECT_NE(dialog, nullptr);
+    if (dialog != nullptr) {
+        HWND fileDialog = OpenFileDialog(dialog);
+        EXPECT_NE(fileDialog, nullptr);
+        if (fileDialog != nullptr) {
+            TypeAndOpen(fileDialog, replays + "\\three.w3g");
+            Settle(dialog);
+            EXPECT_EQ(SentText(GetDlgItem(dialog, IDC_TITLE)), "three.w3g (1v1 or FFA)");
+            EXPECT_EQ(SentText(GetDlgItem(dialog, IDC_DURATION)), "00:00:30");
+            EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_PLAYERS)), 3);
+            EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_ACTIONS)), 6);
+        }
+        fileDialog = OpenFileDialog(dialog);
+        EXPECT_NE(fileDialog, nullptr);
+        if (fileDialog != nullptr) {
+            TypeAndOpen(fileDialog, replays + "\\corrupted.w3g");
+            HWND box = WaitForDialog(process.dwThreadId, dialog);
+            EXPECT_NE(box, nullptr);
+            if (box != nullptr) {
+                EXPECT_EQ(Text(box), "vesmark");
+                EXPECT_TRUE(ShowsText(box, "This replay is corrupted"));
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                EXPECT_TRUE(WaitUntilGone(box));
+            }
+            Settle(dialog);
+            EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_ACTIONS)), 0);
+            EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_PLAYERS)), 3);
+        }
+        PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended);
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
