@@ -22,7 +22,7 @@ const uint16_t kBigBlockPayload = 9000;
 
 // A replay that makes every kind of allocation once: a block too big for the fixed
 // input buffer, other players, a computer player, and more than 1000 entries.
-Bytes AllKindsReplay(uint32_t* dataSize, int32_t* entries)
+Bytes AllKindsReplay(uint32_t* dataSize, int32_t* entries, size_t* bigBlock)
 {
     GameHeaderSpec header;
     header.hostName = "Host";
@@ -59,6 +59,7 @@ Bytes AllKindsReplay(uint32_t* dataSize, int32_t* entries)
     Block big;
     big.payload = Compress(noise);
     big.compressedSize = static_cast<uint16_t>(big.payload.size());
+    *bigBlock = big.payload.size();
     big.decompressedSize = kBigBlockPayload;
     file.AddRawBlock(big);
     *dataSize = static_cast<uint32_t>(data.size() + noise.size());
@@ -93,7 +94,9 @@ TEST(AllocationFailure, EveryAllocationOfALoadFailsCleanly)
 {
     uint32_t dataSize = 0;
     int32_t entries = 0;
-    std::string path = WriteTempFile(AllKindsReplay(&dataSize, &entries), "alloc.w3g");
+    size_t bigBlock = 0;
+    std::string path = WriteTempFile(AllKindsReplay(&dataSize, &entries, &bigBlock), "alloc.w3g");
+    ASSERT_GT(bigBlock, 8200u);
 
     // A first load fills the name tables, so that the counted loads allocate alike.
     std::vector<failing::Call> calls;
@@ -120,9 +123,10 @@ TEST(AllocationFailure, EveryAllocationOfALoadFailsCleanly)
             kinds.insert("data");
             EXPECT_FALSE(failed.loaded);
             EXPECT_EQ(failed.errors.rfind("malloc: ", 0), 0u) << failed.errors;
-        } else if (call.size > 8200 && call.size < 10000) {
+        } else if (call.size == bigBlock) {
             kinds.insert("temporary");
-            // The temporary block buffer: the reader keeps the blocks before it.
+            // The temporary block buffer, exactly the block's compressed size: the
+            // reader keeps the blocks before it.
             EXPECT_TRUE(failed.loaded);
             EXPECT_EQ(failed.errors.rfind("malloc: ", 0), 0u) << failed.errors;
             EXPECT_EQ(failed.entries, entries);

@@ -170,6 +170,28 @@ TEST(ParseGameHeader, FindsTheFieldsBehindTheSettingsString)
     }
 }
 
+TEST(ParseGameHeader, ASettingsTextPastTheLimitEndsAfter228Bytes)
+{
+    // 199 characters without a second NUL: the walk examines 228 bytes, and the
+    // header goes on one byte behind them.
+    for (size_t length : {197, 198, 250}) {
+        SCOPED_TRACE(length);
+        GameHeaderSpec spec = Spec([&](GameHeaderSpec& s) {
+            s.mapPath = Letters(length);
+            s.playerCount = 3;
+            s.gameType = 32;
+        });
+        GameHeaderLayout layout = fixture::LayOutGameHeader(spec);
+        ASSERT_EQ(layout.playerCount, layout.encoded + 229 + 2);
+        auto parsed = Parse(layout.bytes);
+        ASSERT_TRUE(parsed->ok) << parsed->output.err;
+        EXPECT_EQ(parsed->info.playerCount, 3);
+        EXPECT_EQ(parsed->info.gameType, 32);
+        EXPECT_EQ(parsed->dataStart, layout.dataStart);
+        EXPECT_EQ(parsed->info.mapPath, Letters(length).substr(0, 199));
+    }
+}
+
 using StartAt = int32_t (*)(const GameHeaderLayout&);
 int32_t AtEnd(const GameHeaderLayout& layout) { return layout.dataStart; }
 int32_t AtRecords(const GameHeaderLayout& layout) { return layout.records; }
@@ -317,6 +339,13 @@ TEST(ParseGameHeader, PlacesEachRecordAtItsIdOrRefusesIt)
 TEST(ParseGameHeader, AppliesSlots)
 {
     CheckRows({
+        {"a slot's race replaces the one of the extra bytes",
+         Spec([](GameHeaderSpec& s) {
+             s.hostExtra = fixture::ExtraWithRace(0x04);
+             s.playerCount = 1;
+             s.slots = {Human(1, 3, 5, 0x02)};
+         }),
+         "1 Host 2/3/5", ""},
         {"colours above 12 become 13",
          Spec([](GameHeaderSpec& s) {
              s.playerCount = 3;
