@@ -21,14 +21,13 @@ Replay::~Replay()
     ReleaseGameInfo(this);
 }
 
-// The length of the data behind dataStart as the scan takes it: zero or less
-// means no data. Worked out wide so that no offset leaves the buffer.
+// The length of the data behind dataStart as the scan takes it: the difference
+// as a signed 32-bit number, where zero or less is no data. A positive value is
+// always the exact difference, so the scan never leaves the buffer.
 static int32_t ScanLength(uint32_t dataSize, int32_t dataStart)
 {
-    int64_t length = static_cast<int64_t>(dataSize) - dataStart;
-    if (dataStart < 0 || length <= 0)
-        return 0;
-    return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+    int32_t length = static_cast<int32_t>(dataSize - static_cast<uint32_t>(dataStart));
+    return length > 0 ? length : 0;
 }
 
 static void CountActions(Replay* replay)

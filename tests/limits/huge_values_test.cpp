@@ -60,9 +60,10 @@ TEST(HugeValues, DataSizeOfFourGigabytes)
         EXPECT_FALSE(loaded.ok);
         EXPECT_EQ(loaded.errors.rfind("malloc: ", 0), 0u) << loaded.errors;
     } else {
-        // The scan takes at most 2^31 - 1 bytes; the zero tail behind the blocks
-        // reads as the end marker.
-        EXPECT_EQ(loaded.entries, 2);
+        // The length behind the header is negative as a signed 32-bit number:
+        // there is no data to scan, and the load succeeds without entries.
+        EXPECT_TRUE(loaded.ok) << loaded.errors;
+        EXPECT_EQ(loaded.entries, 0);
     }
 }
 
