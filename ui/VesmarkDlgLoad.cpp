@@ -60,11 +60,12 @@ void CVesmarkDlg::OnLoadReplay()
         return;
     }
 
-    // Owner-data: the rows carry nothing, row i stands for entry i.
+    // Owner-data: the rows carry nothing, row i stands for entry i. The count is
+    // set at once; inserting the same empty rows one by one gives the same list
+    // but costs a message per entry.
     if (m_actionsList.IsWindowVisible()) {
         m_actionsList.DeleteAllItems();
-        for (int i = 0; i < m_replay.actions.count; ++i)
-            m_actionsList.InsertItem(LVIF_TEXT | LVIF_IMAGE, i, "", 0, 0, 0, 0);
+        m_actionsList.SetItemCount(m_replay.actions.count);
     }
 
     m_playersList.DeleteAllItems();
