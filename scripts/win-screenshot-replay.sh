@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Photographs the Windows program with a replay loaded, the way a user loads it:
+# start vesmark.exe, press "Load Replay..." (it has the focus), type the replay's
+# path in the open-file dialog, press Enter. Runs under Wine on a virtual display;
+# needs `make win`, and `make native` for the default replay, the generated sample.
+#   scripts/win-screenshot-replay.sh [replay.w3g] [build-win] [docs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+replay=${1:-build/sample/sample.w3g}
+build=${2:-build-win}
+out=${3:-docs}
+
+if [ -z "${VESMARK_SHOTS_INSIDE:-}" ]; then
+  [ -f "$replay" ] || { echo "no replay at $replay (make native writes the sample)" >&2; exit 1; }
+  make -s "$build/wineprefix/.ready" BUILD_WIN="$build"
+  mkdir -p "$out"
+  exec env VESMARK_SHOTS_INSIDE=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$replay" "$build" "$out"
+fi
+
+export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
+# Wine's drive Z: is the Unix root.
+windows_path="Z:$(realpath "$replay" | tr / '\\')"
+
+wait_for() {  # window name -> X window id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  echo "no window named '$1'" >&2
+  return 1
+}
+
+wine "$build/ui/vesmark.exe" &
+program=$!
+trap 'kill $program 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
+
+main=$(wait_for "Vesmark 1.00E")
+xdotool mousemove --window "$main" 300 8 click 1  # the caption: focus, as a user's first click
+sleep 0.5
+xdotool key --window "$main" space
+open=$(wait_for "Open")
+sleep 1
+xdotool type --window "$open" --delay 20 "$windows_path"
+xdotool key --window "$open" Return
+sleep 2
+xdotool mousemove --window "$main" 300 8  # out of the way of the lists
+import -window "$main" "$out/replay-loaded.png"
+xdotool key --window "$main" Escape
+sleep 0.5
+echo "wrote $out/replay-loaded.png"
