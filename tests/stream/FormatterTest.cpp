@@ -79,6 +79,14 @@ Bytes AssignAction(uint8_t group, uint16_t count, const std::vector<std::pair<ui
     return w.Get();
 }
 
+std::string Repeat(const std::string& text, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 void Check(const FormatCase& row)
 {
     SCOPED_TRACE(row.name);
@@ -99,6 +107,7 @@ TEST(FormatterTest, WholeRecords)
         {"hex: two parameter bytes, trailing space kept", FormatHexParams, Command({0x20, 0x0A, 0xFF}), kAll, "0A FF "},
         {"hex: l = 65 shows all 64", FormatHexParams, Command(HexAction(64)), kAll, HexRun(64)},
         {"hex: l = 200 shows the first 64", FormatHexParams, Command(HexAction(199)), kAll, HexRun(64)},
+        {"hex: l = 300, both bytes of l", FormatHexParams, Command(HexAction(299)), kAll, HexRun(64)},
         {"leave game", FormatLeaveGame, LeaveRecord(), kAll, "000C 03 01 00 00 00 07 00 00 00 "},
         {"leave game: eight digits of a large reason", FormatLeaveGame,
          {0x78, 0x56, 0x34, 0x12, 0xFF, 0xAB, 0, 0, 0, 0, 0, 0, 0}, kAll, "12345678 FF AB 00 00 00 00 00 00 00 "},
@@ -122,7 +131,13 @@ TEST(FormatterTest, WholeRecords)
         {"build: positions, upper halves decimal, lower hex", FormatBuild,
          Command(BuildAction(0, {1, 2, 3, 4}, {0x34, 0x12, 0x02, 0x00, 0xCD, 0xAB, 0xFF, 0xFF})), kAll,
          " 01 02 03 04" + positions},
+        {"build: both bytes of the upper halves", FormatBuild,
+         Command(BuildAction(0, {1, 2, 3, 4}, {0x34, 0x12, 0x02, 0x01, 0xCD, 0xAB, 0x10, 0xFF})), kAll,
+         " 01 02 03 04 (258,65296) 1234 ABCD"},
         {"hotkey assign: no objects", FormatHotKeyAssign, Command(AssignAction(0, 0, {})), kAll, "1 "},
+        {"hotkey assign: a count of 257, both bytes of c", FormatHotKeyAssign,
+         Command(AssignAction(0, 257, std::vector<std::pair<uint32_t, uint32_t>>(257, {0, 0}))), kAll,
+         "1 " + Repeat("(0,0) ", 84)},
         {"hotkey assign: two objects", FormatHotKeyAssign, Command(AssignAction(9, 2, {{5, 6}, {7, 8}})), kAll,
          "10 (5,6) (7,8) "},
         {"hotkey assign: unsigned decimal", FormatHotKeyAssign,
