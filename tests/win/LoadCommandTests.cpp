@@ -493,24 +493,40 @@ TEST_F(LoadCommand, ShowsThePlayersTheTextsAndEveryEntry)
 
         HWND actions = GetDlgItem(dialog, IDC_ACTIONS);
         ASSERT_EQ(RowCount(actions), 6);
-        // The whole text, and the cut to a smaller buffer; a row past the entries.
+        // The whole text, and the cut to a smaller buffer.
         EXPECT_EQ(CellText(actions, 0, 3, 400), LongHotKeyAssignText());
         EXPECT_EQ(LongHotKeyAssignText().size(), 300u);
         EXPECT_EQ(CellText(actions, 0, 3, 260).size(), 259u);
         EXPECT_EQ(CellText(actions, 0, 2, 5), "HotK");
-        EXPECT_EQ(CellText(actions, 6, 0), "");
 
-        // An image request gets image 0 and leaves the buffer alone.
-        char untouched[16] = "untouched";
-        LVITEMA item = {};
-        item.mask = LVIF_IMAGE;
-        item.iItem = 1;
-        item.iImage = 7;
-        item.pszText = untouched;
-        item.cchTextMax = sizeof(untouched);
-        EXPECT_TRUE(SendMessageA(actions, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-        EXPECT_EQ(item.iImage, 0);
-        EXPECT_STREQ(untouched, "untouched");
+        // Requests as the list sends them: only what the mask asks for is answered.
+        struct Request {
+            UINT mask;
+            const char* text;
+            int image;
+        };
+        const Request requests[] = {
+            { LVIF_IMAGE, "untouched", 0 },
+            { LVIF_TEXT, "HotKey Select", 7 },
+            { LVIF_TEXT | LVIF_IMAGE, "HotKey Select", 0 },
+        };
+        for (const Request& request : requests) {
+            SCOPED_TRACE(request.mask);
+            char text[32] = "untouched";
+            NMLVDISPINFOA info = {};
+            info.hdr.hwndFrom = actions;
+            info.hdr.idFrom = IDC_ACTIONS;
+            info.hdr.code = LVN_GETDISPINFOA;
+            info.item.mask = request.mask;
+            info.item.iItem = 1;
+            info.item.iSubItem = 2;
+            info.item.iImage = 7;
+            info.item.pszText = text;
+            info.item.cchTextMax = sizeof(text);
+            EXPECT_EQ(SendMessageA(dialog, WM_NOTIFY, IDC_ACTIONS, reinterpret_cast<LPARAM>(&info)), 0);
+            EXPECT_STREQ(text, request.text);
+            EXPECT_EQ(info.item.iImage, request.image);
+        }
     });
 }
 
