@@ -27,17 +27,57 @@ unsigned ReadFully(int fd, void* buffer, unsigned count)
     return done;
 }
 
+// The block stream, read ahead in large pieces: a replay holds thousands of small
+// blocks, and two reads of the file for each one cost more than the copies. The
+// bytes arrive as they are in the file, and a file that ends early gives fewer.
+class BlockStream {
+public:
+    explicit BlockStream(int fd) : fd_(fd) {}
+
+    // Copies count bytes to buffer unless the file ends or fails first. Returns
+    // the number of bytes copied.
+    unsigned Read(void* buffer, unsigned count)
+    {
+        unsigned char* to = static_cast<unsigned char*>(buffer);
+        unsigned done = 0;
+        while (done < count) {
+            if (at_ == have_ && !Refill())
+                break;
+            unsigned piece = have_ - at_ < count - done ? have_ - at_ : count - done;
+            memcpy(to + done, ahead_ + at_, piece);
+            at_ += piece;
+            done += piece;
+        }
+        return done;
+    }
+
+private:
+    bool Refill()
+    {
+        int got = _read(fd_, ahead_, sizeof ahead_);
+        at_ = 0;
+        have_ = got > 0 ? static_cast<unsigned>(got) : 0;
+        return have_ > 0;
+    }
+
+    int fd_;
+    unsigned at_ = 0;
+    unsigned have_ = 0;
+    unsigned char ahead_[64 * 1024];
+};
+
 // Decompresses the blocks into file->data, each into a slot of
 // min(decompressedSize, room left). Stops quietly where the file ends.
 void ReadBlocks(int fd, ReplayFile* file)
 {
     unsigned char input[kInputBufferSize];
+    BlockStream stream(fd);
     uint32_t remaining = file->header.dataSize;
     uint32_t position = 0;
 
     for (int32_t i = 0; i < file->header.blockCount; ++i) {
         BlockHeader block;
-        if (ReadFully(fd, &block, kBlockHeaderSize) != kBlockHeaderSize)
+        if (stream.Read(&block, kBlockHeaderSize) != kBlockHeaderSize)
             return;
 
         unsigned char* source = input;
@@ -52,7 +92,7 @@ void ReadBlocks(int fd, ReplayFile* file)
             source = temporary;
         }
 
-        if (ReadFully(fd, source, block.compressedSize) != block.compressedSize) {
+        if (stream.Read(source, block.compressedSize) != block.compressedSize) {
             free(temporary);
             return;
         }
