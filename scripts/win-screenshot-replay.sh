@@ -17,26 +17,9 @@ if [ -z "${VESMARK_SHOTS_INSIDE:-}" ]; then
   exec env VESMARK_SHOTS_INSIDE=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$replay" "$build" "$out"
 fi
 
-export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
 # Wine's drive Z: is the Unix root.
 windows_path="Z:$(realpath "$replay" | tr / '\\')"
-
-wait_for() {  # window name -> X window id
-  for _ in $(seq 1 100); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  echo "no window named '$1'" >&2
-  return 1
-}
-
-wine "$build/ui/vesmark.exe" &
-program=$!
-trap 'kill $program 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
-
-main=$(wait_for "Vesmark 1.00E")
-xdotool mousemove --window "$main" 300 8 click 1  # the caption: focus, as a user's first click
+source scripts/wine-window.sh "$build"
 sleep 0.5
 xdotool key --window "$main" space
 open=$(wait_for "Open")

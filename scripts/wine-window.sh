@@ -1,0 +1,21 @@
+# Sourced by the screenshot scripts: starts vesmark.exe of build-win $1 under Wine
+# on the current (virtual) display and gives its main window in $main, with
+# wait_for to find the program's other windows by name.
+export WINEPREFIX="$PWD/$1/wineprefix" WINEDEBUG=-all
+
+wait_for() {  # window name -> X window id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  echo "no window named '$1'" >&2
+  return 1
+}
+
+wine "$1/ui/vesmark.exe" &
+program=$!
+trap 'kill $program 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
+
+main=$(wait_for "Vesmark 1.00E")
+xdotool mousemove --window "$main" 300 8 click 1  # the caption: focus, as a user's first click
