@@ -28,12 +28,13 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, cons
         m_ofn.lpstrDefExt = m_defaultExtension.c_str();
     }
     if (filter != nullptr) {
-        // The string's own terminator ends the list when the filter lacks the final "||".
+        // The list ends with two NULs whether or not the filter ends in "||".
         m_filter = filter;
         for (char& c : m_filter) {
             if (c == '|')
                 c = '\0';
         }
+        m_filter.push_back('\0');
         m_ofn.lpstrFilter = m_filter.c_str();
     }
 }

@@ -121,6 +121,30 @@ Bytes OnePlayerReplay()
     return fixture::ReplayBytes(spec);
 }
 
+// A replay whose scan stops at a block type it cannot walk, after two entries: the
+// load fails with entries of its own in the list.
+Bytes ScanFailsReplay()
+{
+    fixture::ReplaySpec spec;
+    spec.header.hostName = "Stopper";
+    spec.header.playerCount = 1;
+    spec.header.slots = { { 1, 0, 0, 0, 2 } };
+    DataWriter data;
+    data.TimeSlot(100, { CommandBlock(1, { 0x18, 0x01 }), CommandBlock(1, { 0x01 }) });
+    data.Block(0x99, Bytes(8, 0));
+    spec.data = data.Get();
+    return fixture::ReplayBytes(spec);
+}
+
+// A replay whose game header runs past the end of its data.
+Bytes HeaderCutReplay()
+{
+    fixture::GameHeaderSpec header;
+    Bytes data = fixture::GameHeaderBytes(header);
+    data.resize(data.size() / 2);
+    return fixture::ReplayFileWriter().Version(4).AddData(data).Build();
+}
+
 // ---- the folders and the registry ----------------------------------------------
 
 std::string FullPath(const std::string& path)
@@ -351,6 +375,8 @@ protected:
         fixture::WriteFileBytes(replays + "\\three.w3g", ThreePlayerReplay());
         fixture::WriteFileBytes(replays + "\\solo.w3g", OnePlayerReplay());
         fixture::WriteFileBytes(replays + "\\corrupted.w3g", Bytes(100, 0x5A));
+        fixture::WriteFileBytes(replays + "\\scanfails.w3g", ScanFailsReplay());
+        fixture::WriteFileBytes(replays + "\\headercut.w3g", HeaderCutReplay());
         GetCurrentDirectoryA(sizeof(previousFolder), previousFolder);
         SetCurrentDirectoryA(base.c_str());
     }
@@ -358,7 +384,7 @@ protected:
     static void TearDownTestSuite()
     {
         SetCurrentDirectoryA(previousFolder);
-        for (const char* name : { "three.w3g", "solo.w3g", "corrupted.w3g" })
+        for (const char* name : { "three.w3g", "solo.w3g", "corrupted.w3g", "scanfails.w3g", "headercut.w3g" })
             DeleteFileA((replays + "\\" + name).c_str());
         for (const std::string& folder : { base + "\\Game\\replay", base + "\\Game", replays, base })
             RemoveDirectoryA(folder.c_str());
@@ -565,6 +591,9 @@ TEST_F(LoadCommand, AFailedLoadShowsTheMessageEmptiesTheActionsAndKeepsTheRest)
     const Row rows[] = {
         { "a corrupted file", replays + "\\corrupted.w3g" },
         { "a typed name of no file", replays + "\\missing.w3g" },
+        { "a typed name without extension of no file", replays + "\\nosuch" },
+        { "a replay whose scan fails after listing entries", replays + "\\scanfails.w3g" },
+        { "a replay whose game header runs past its data", replays + "\\headercut.w3g" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
