@@ -99,10 +99,12 @@ struct Slot {
     }
 };
 
+#ifdef VESMARK_RECORD_UNCOMPRESS
 void PrintTo(const Slot& slot, std::ostream* os)
 {
     *os << "{" << slot.offset << ", " << slot.capacity << ", " << slot.compressed << "}";
 }
+#endif
 
 void ExpectSlots(const ReplayFile* file, const std::vector<Slot>& expected)
 {
