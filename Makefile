@@ -46,7 +46,11 @@ fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
 
-run: native win
+# The builds' output is shown only when they fail, so that the replay is what one sees.
+run: deps
+	@mkdir -p $(BUILD)
+	@echo "Building (log: $(BUILD)/run-build.log)..." >&2
+	@$(MAKE) -s --no-print-directory native win >$(BUILD)/run-build.log 2>&1 || { cat $(BUILD)/run-build.log; exit 1; }
 	@$(BUILD)/cli/vesmark-cli $(if $(REPLAY),"$(REPLAY)",$(BUILD)/sample/sample.w3g)
 
 # Starts the Windows program under Wine on the current display.
