@@ -130,20 +130,20 @@ Bytes GameData()
 
 void WriteBenchReplay()
 {
-    ReplaySpec spec;
-    spec.header.playerCount = 12;
-    spec.header.gameType = 32;
+    ReplayPlan plan;
+    plan.header.playerCount = 12;
+    plan.header.gameType = 32;
     for (uint8_t id = 2; id <= 8; ++id) {
         OtherPlayer other;
         other.id = id;
         other.name = "Player" + std::to_string(id);
-        spec.header.others.push_back(other);
+        plan.header.others.push_back(other);
     }
     for (uint8_t id = 1; id <= 8; ++id)
-        spec.header.slots.push_back({id, 0, static_cast<uint8_t>(id > 4), id, static_cast<uint8_t>(1u << (id % 4)), 0});
-    spec.data = GameData();
-    spec.durationMs = 3600000;
-    WriteFileBytes(replayPath, ReplayBytes(spec));
+        plan.header.slots.push_back({id, 0, static_cast<uint8_t>(id > 4), id, static_cast<uint8_t>(1u << (id % 4)), 0});
+    plan.data = GameData();
+    plan.durationMs = 3600000;
+    WriteFileBytes(replayPath, ReplayBytes(plan));
 }
 
 Bytes ReadAll(const std::string& path)

@@ -158,8 +158,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: make_sample OUTPUT.w3g\n");
         return 2;
     }
-    ReplaySpec spec;
-    GameHeaderSpec& header = spec.header;
+    ReplayPlan plan;
+    GameHeaderPlan& header = plan.header;
     header.hostId = 1;
     header.hostName = "Grubby";
     header.hostExtra = ExtraWithRace(2);
@@ -187,11 +187,11 @@ int main(int argc, char** argv)
                     {3, 0, 0, 2, 1, 0},
                     {0, 1, 1, 3, 8, 1},
                     {4, 0, 12, 12, 0x20, 0}};
-    spec.data = GameData();
-    spec.version = 6;
-    spec.durationMs = gameTimeMs;
+    plan.data = GameData();
+    plan.version = 6;
+    plan.durationMs = gameTimeMs;
     try {
-        WriteFileBytes(argv[1], ReplayBytes(spec));
+        WriteFileBytes(argv[1], ReplayBytes(plan));
     } catch (const std::exception& e) {
         fprintf(stderr, "make_sample: %s\n", e.what());
         return 1;

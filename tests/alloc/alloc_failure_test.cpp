@@ -24,7 +24,7 @@ const uint16_t kBigBlockPayload = 9000;
 // input buffer, other players, a computer player, and more than 1000 entries.
 Bytes AllKindsReplay(uint32_t* dataSize, int32_t* entries, size_t* bigBlock)
 {
-    GameHeaderSpec header;
+    GameHeaderPlan header;
     header.hostName = "Host";
     header.mapPath = kMapPath;
     header.trailingText = kTrailing;

@@ -21,24 +21,24 @@ OtherPlayer Player(uint8_t id, const std::string& name, uint8_t race)
 // Grubby (Orc) and Moon (Night Elf) play 1v1 on Echo Isles for 61.999 s; Watcher
 // observes. Five entries: train, right click, hotkey select, an unnamed action, and
 // Moon leaving.
-ReplaySpec Basic()
+ReplayPlan Basic()
 {
-    ReplaySpec spec;
-    spec.header.hostName = "Grubby";
-    spec.header.hostExtra = ExtraWithRace(2);
-    spec.header.playerCount = 3;
-    spec.header.gameType = 1;
-    spec.header.others = {Player(2, "Moon", 4), Player(3, "Watcher", 0x20)};
-    spec.header.slots = {{1, 0, 0, 0, 2, 0}, {2, 0, 1, 1, 4, 0}, {3, 0, 12, 12, 0x20, 0}};
-    spec.data = DataWriter()
+    ReplayPlan plan;
+    plan.header.hostName = "Grubby";
+    plan.header.hostExtra = ExtraWithRace(2);
+    plan.header.playerCount = 3;
+    plan.header.gameType = 1;
+    plan.header.others = {Player(2, "Moon", 4), Player(3, "Watcher", 0x20)};
+    plan.header.slots = {{1, 0, 0, 0, 2, 0}, {2, 0, 1, 1, 4, 0}, {3, 0, 12, 12, 0x20, 0}};
+    plan.data = DataWriter()
                     .TimeSlot(250, {CommandBlock(1, {0x10, 0x40, 'o', 'e', 'p', 'o', 0xFF, 0xFF}),
                                     CommandBlock(2, {0x12, 0x40, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0xC5})})
                     .TimeSlot(1000, {CommandBlock(1, {0x18, 0x00, 0x03}), CommandBlock(2, {0x1A})})
                     .LeaveGame(2, 0x01, 0x08)
                     .End()
                     .Get();
-    spec.durationMs = 61999;
-    return spec;
+    plan.durationMs = 61999;
+    return plan;
 }
 
 std::string AllBytes()
@@ -51,58 +51,58 @@ std::string AllBytes()
 
 // Names that need escaping in every view: TAB, LF, CR, backslash, quote, Latin-1
 // bytes that are no UTF-8, every byte value, valid UTF-8, and terminal controls.
-ReplaySpec Names()
+ReplayPlan Names()
 {
-    ReplaySpec spec;
-    spec.header.hostName = "Tab\there";
-    spec.header.mapPath = "Maps\\Tab\tMap.w3x";
-    spec.header.playerCount = 6;
-    spec.header.gameType = 9;
-    spec.header.others = {Player(2, "Line\nbreak\rCR\\back\"quote", 1),
+    ReplayPlan plan;
+    plan.header.hostName = "Tab\there";
+    plan.header.mapPath = "Maps\\Tab\tMap.w3x";
+    plan.header.playerCount = 6;
+    plan.header.gameType = 9;
+    plan.header.others = {Player(2, "Line\nbreak\rCR\\back\"quote", 1),
                           Player(3, "\xE9l\xE8ve\xFF\x80", 2),
                           Player(4, AllBytes(), 4),
                           Player(5, "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9", 8),
                           Player(6, "\x1B]0;title\x07\x1B[31mred\xC2\x9B", 1)};
-    spec.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 0, 1, 1, 0}, {3, 0, 1, 2, 2, 0},
+    plan.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 0, 1, 1, 0}, {3, 0, 1, 2, 2, 0},
                          {4, 0, 1, 3, 4, 0}, {5, 0, 2, 4, 8, 0}, {6, 0, 2, 5, 1, 0}};
     DataWriter data;
     std::vector<Bytes> commands;
     for (uint8_t id = 1; id <= 6; ++id)
         commands.push_back(CommandBlock(id, {0x18, static_cast<uint8_t>(id - 1), 0x03}));
-    spec.data = data.TimeSlot(500, commands).End().Get();
-    spec.durationMs = 10000;
-    return spec;
+    plan.data = data.TimeSlot(500, commands).End().Get();
+    plan.durationMs = 10000;
+    return plan;
 }
 
 // One player, no map name, no entries.
-ReplaySpec Empty()
+ReplayPlan Empty()
 {
-    ReplaySpec spec;
-    spec.header.mapPath = "";
-    spec.header.playerCount = 1;
-    spec.header.gameType = 0;
-    spec.header.slots = {{1, 0, 0, 0, 0x20, 0}};
-    spec.data = DataWriter().End().Get();
-    spec.durationMs = 999;
-    return spec;
+    ReplayPlan plan;
+    plan.header.mapPath = "";
+    plan.header.playerCount = 1;
+    plan.header.gameType = 0;
+    plan.header.slots = {{1, 0, 0, 0, 0x20, 0}};
+    plan.data = DataWriter().End().Get();
+    plan.durationMs = 999;
+    return plan;
 }
 
 // Two entries, then a block type that no scan can walk.
-ReplaySpec Corrupted()
+ReplayPlan Corrupted()
 {
-    ReplaySpec spec = Basic();
-    spec.data = DataWriter()
+    ReplayPlan plan = Basic();
+    plan.data = DataWriter()
                     .TimeSlot(250, {CommandBlock(1, {0x18, 0x00, 0x03}), CommandBlock(2, {0x1A})})
                     .Block(0x30, Bytes(4, 0))
                     .End()
                     .Get();
-    return spec;
+    return plan;
 }
 
 // Enough entries that the output outgrows any pipe.
-ReplaySpec Long()
+ReplayPlan Long()
 {
-    ReplaySpec spec = Basic();
+    ReplayPlan plan = Basic();
     DataWriter data;
     for (int slot = 0; slot < 2000; ++slot) {
         std::vector<Bytes> commands;
@@ -110,27 +110,27 @@ ReplaySpec Long()
             commands.push_back(CommandBlock(1 + i % 2, {0x12, 0x40, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0xC5}));
         data.TimeSlot(250, commands);
     }
-    spec.data = data.End().Get();
-    spec.durationMs = 500000;
-    return spec;
+    plan.data = data.End().Get();
+    plan.durationMs = 500000;
+    return plan;
 }
 
 // Basic's game in one block that does not compress below 8200 bytes, so the reader
 // writes its notice about a temporary buffer.
 Bytes BigBlock()
 {
-    ReplaySpec spec = Basic();
+    ReplayPlan plan = Basic();
     Bytes noise;
     uint32_t seed = 1;
     for (int i = 0; i < 12000; ++i) {
         seed = seed * 1103515245u + 12345u;
         noise.push_back(static_cast<uint8_t>(seed >> 16));
     }
-    Bytes data = GameHeaderBytes(spec.header);
-    Bytes blocks = DataWriter().Chat02(noise).Raw(spec.data).Get();
+    Bytes data = GameHeaderBytes(plan.header);
+    Bytes blocks = DataWriter().Chat02(noise).Raw(plan.data).Get();
     data.insert(data.end(), blocks.begin(), blocks.end());
     ReplayFileWriter file;
-    file.Version(spec.version).DurationMs(spec.durationMs).AddBlock(data);
+    file.Version(plan.version).DurationMs(plan.durationMs).AddBlock(data);
     return file.Build();
 }
 

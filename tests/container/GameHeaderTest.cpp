@@ -14,7 +14,7 @@
 
 using fixture::Bytes;
 using fixture::GameHeaderLayout;
-using fixture::GameHeaderSpec;
+using fixture::GameHeaderPlan;
 using fixture::OtherPlayer;
 using fixture::Slot;
 
@@ -39,11 +39,11 @@ std::unique_ptr<Parsed> Parse(const Bytes& data, uint16_t version = 4)
     return parsed;
 }
 
-GameHeaderSpec Spec(const std::function<void(GameHeaderSpec&)>& change)
+GameHeaderPlan Plan(const std::function<void(GameHeaderPlan&)>& change)
 {
-    GameHeaderSpec spec;
-    change(spec);
-    return spec;
+    GameHeaderPlan plan;
+    change(plan);
+    return plan;
 }
 
 OtherPlayer Other(uint8_t id, const std::string& name, const Bytes& extra = Bytes(8, 0))
@@ -140,7 +140,7 @@ TEST(ParseGameHeader, FindsTheFieldsBehindTheSettingsString)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mapPathLength);
         SCOPED_TRACE(row.throwaway);
-        GameHeaderSpec spec = Spec([&](GameHeaderSpec& s) {
+        GameHeaderPlan plan = Plan([&](GameHeaderPlan& s) {
             s.hostName = "Abcde";
             s.gameName = "0123456789";
             s.mapPath = Letters(row.mapPathLength);
@@ -149,7 +149,7 @@ TEST(ParseGameHeader, FindsTheFieldsBehindTheSettingsString)
             s.playerCount = 0x01020304 & 0x7F;
             s.gameType = 9;
         });
-        GameHeaderLayout layout = fixture::LayOutGameHeader(spec);
+        GameHeaderLayout layout = fixture::LayOutGameHeader(plan);
         ASSERT_EQ(layout.encoded, 48);
         ASSERT_EQ(fixture::EncodedConsumed(Bytes(layout.bytes.begin() + 48, layout.bytes.end())),
                   row.consumed);
@@ -160,7 +160,7 @@ TEST(ParseGameHeader, FindsTheFieldsBehindTheSettingsString)
         EXPECT_EQ(parsed->output.err, row.warning);
         EXPECT_EQ(parsed->info.playerCount, 4);
         EXPECT_EQ(parsed->info.gameType, 9);
-        EXPECT_STREQ(parsed->info.mapPath, spec.mapPath.c_str());
+        EXPECT_STREQ(parsed->info.mapPath, plan.mapPath.c_str());
         EXPECT_STREQ(parsed->info.trailingText, "Host");
         // playerCount at K + 2, the slot record at K + 14, ten bytes long.
         EXPECT_EQ(parsed->dataStart, row.countOffset - 2 + 14 + 10);
@@ -176,12 +176,12 @@ TEST(ParseGameHeader, ASettingsTextPastTheLimitEndsAfter228Bytes)
     // header goes on one byte behind them.
     for (size_t length : {197, 198, 250}) {
         SCOPED_TRACE(length);
-        GameHeaderSpec spec = Spec([&](GameHeaderSpec& s) {
+        GameHeaderPlan plan = Plan([&](GameHeaderPlan& s) {
             s.mapPath = Letters(length);
             s.playerCount = 3;
             s.gameType = 32;
         });
-        GameHeaderLayout layout = fixture::LayOutGameHeader(spec);
+        GameHeaderLayout layout = fixture::LayOutGameHeader(plan);
         ASSERT_EQ(layout.playerCount, layout.encoded + 229 + 2);
         auto parsed = Parse(layout.bytes);
         ASSERT_TRUE(parsed->ok) << parsed->output.err;
@@ -198,14 +198,14 @@ int32_t AtRecords(const GameHeaderLayout& layout) { return layout.records; }
 int32_t AtSlotRecord(const GameHeaderLayout& layout) { return layout.slotRecord; }
 
 struct RosterRow {
-    RosterRow(const char* name, GameHeaderSpec spec, std::string roster, std::string err,
+    RosterRow(const char* name, GameHeaderPlan plan, std::string roster, std::string err,
               StartAt start = AtEnd, uint16_t version = 4, Bytes after = {})
-        : name(name), spec(std::move(spec)), roster(std::move(roster)), err(std::move(err)),
+        : name(name), plan(std::move(plan)), roster(std::move(roster)), err(std::move(err)),
           start(start), version(version), after(std::move(after))
     {
     }
     const char* name;
-    GameHeaderSpec spec;
+    GameHeaderPlan plan;
     std::string roster;
     std::string err;
     StartAt start;
@@ -217,10 +217,10 @@ void CheckRows(const std::vector<RosterRow>& rows)
 {
     for (const RosterRow& row : rows) {
         SCOPED_TRACE(row.name);
-        GameHeaderSpec spec = row.spec;
-        if (spec.slotWidth == 0)
-            spec.slotWidth = row.version < 3 ? 7 : 8;
-        GameHeaderLayout layout = fixture::LayOutGameHeader(spec);
+        GameHeaderPlan plan = row.plan;
+        if (plan.slotWidth == 0)
+            plan.slotWidth = row.version < 3 ? 7 : 8;
+        GameHeaderLayout layout = fixture::LayOutGameHeader(plan);
         Bytes data = layout.bytes;
         data.insert(data.end(), row.after.begin(), row.after.end());
 
@@ -238,33 +238,33 @@ TEST(ParseGameHeader, PlacesEachRecordAtItsIdOrRefusesIt)
 {
     CheckRows({
         {"one position: the slot record right behind the game type",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 1;
              s.slots = {Human(1, 0, 3, 2)};
          }),
          "1 Host 2/0/3", ""},
         {"one position: a player record there is not read",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 1;
              s.others = {Other(2, "Two")};
          }),
          "1 Host 0/0/0", "", AtRecords},
         {"the slot kind after 2 of 5 records ends the run quietly",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 6;
              s.others = {Other(2, "Two"), Other(3, "Three")};
              s.slots = {Human(1, 0, 1, 1), Human(2, 1, 2, 2), Human(3, 1, 3, 4)};
          }),
          "1 Host 1/0/1 | 2 Two 2/1/2 | 3 Three 4/1/3 | - | - | -", ""},
         {"the first of two records with one id keeps the entry",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 4;
              s.others = {Other(2, "First"), Other(2, "Second"), Other(3, "Third")};
              s.slots = {Human(2, 5, 6, 8)};
          }),
          "1 Host 0/0/0 | 2 First 8/5/6 | 3 Third 0/0/0 | -", "Error - player ID 2 already exists!\n"},
         {"a host with id 3 of 4 positions",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.hostId = 3;
              s.playerCount = 4;
              s.others = {Other(1, "One")};
@@ -272,27 +272,27 @@ TEST(ParseGameHeader, PlacesEachRecordAtItsIdOrRefusesIt)
          }),
          "1 One 1/0/0 | - | 3 Host 4/1/2 | -", ""},
         {"an id above the positions",
-         Spec([](GameHeaderSpec& s) { s.others = {Other(5, "Five")}; }),
+         Plan([](GameHeaderPlan& s) { s.others = {Other(5, "Five")}; }),
          "1 Host 0/0/0 | -",
          "Error - player ID 5 is greater then the defined number of positions (2)\n"},
         {"a host id above the positions leaves the host out of the list",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.hostId = 3;
              s.others = {Other(1, "One")};
          }),
          "1 One 0/0/0 | -",
          "Error - player ID 3 is greater then the defined number of positions (2)\n"},
         {"id 0 has no position",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 3;
              s.others = {Other(0, "Zero"), Other(2, "Two")};
          }),
          "1 Host 0/0/0 | 2 Two 0/0/0 | -", "Error - player ID 0 has no position\n"},
         {"a host with id 0",
-         Spec([](GameHeaderSpec& s) { s.hostId = 0; }),
+         Plan([](GameHeaderPlan& s) { s.hostId = 0; }),
          "- | -", "Error - player ID 0 has no position\n"},
         {"no positions: an empty table, and nobody to place or apply a slot to",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 0;
              s.slots = {Human(1, 0, 0, 0), Computer(0, 0, 0)};
          }),
@@ -301,7 +301,7 @@ TEST(ParseGameHeader, PlacesEachRecordAtItsIdOrRefusesIt)
          "Error - received record for player id 1 which doesn't exist!\n"
          "Error - found record for computer player but all slots taken!\n"},
         {"a kind byte that fits no record: the slot record is looked for there",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 3;
              OtherPlayer odd = Other(2, "AB");
              odd.kind = 0x33;
@@ -309,7 +309,7 @@ TEST(ParseGameHeader, PlacesEachRecordAtItsIdOrRefusesIt)
          }),
          "1 Host 0/0/0 | - | -", "Expected player #2 record, got 42410233\n", AtRecords},
         {"the number in that message counts the host",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 4;
              OtherPlayer odd = Other(3, "");
              odd.kind = 0x20;
@@ -318,7 +318,7 @@ TEST(ParseGameHeader, PlacesEachRecordAtItsIdOrRefusesIt)
          "1 Host 0/0/0 | 2 Two 0/0/0 | - | -", "Expected player #3 record, got 8000320\n",
          [](const GameHeaderLayout& l) { return l.slotRecord - (1 + 3 + 8 + 4); }},
         {"race from exactly 8 extra bytes, else none",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.hostExtra = {0x04};
              s.playerCount = 4;
              s.others = {Other(2, "Eight", fixture::ExtraWithRace(0x04)),
@@ -327,7 +327,7 @@ TEST(ParseGameHeader, PlacesEachRecordAtItsIdOrRefusesIt)
          }),
          "1 Host 0/0/0 | 2 Eight 4/0/0 | 3 Nine 0/0/0 | 4 None 0/0/0", ""},
         {"no slot record: true at the byte that is not the slot kind",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.hostExtra = fixture::ExtraWithRace(0x02);
              s.playerCount = 1;
              s.withSlotRecord = false;
@@ -340,21 +340,21 @@ TEST(ParseGameHeader, AppliesSlots)
 {
     CheckRows({
         {"a slot's race replaces the one of the extra bytes",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.hostExtra = fixture::ExtraWithRace(0x04);
              s.playerCount = 1;
              s.slots = {Human(1, 3, 5, 0x02)};
          }),
          "1 Host 2/3/5", ""},
         {"colours above 12 become 13",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 3;
              s.others = {Other(2, "Two"), Other(3, "Three")};
              s.slots = {Human(1, 0, 12, 1), Human(2, 0, 13, 2), Human(3, 0, 200, 4)};
          }),
          "1 Host 1/0/12 | 2 Two 2/0/13 | 3 Three 4/0/13", ""},
         {"computers in 8-byte slots are named by difficulty",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 5;
              s.slots = {Computer(1, 1, 1, 0), Computer(2, 2, 2, 1), Computer(3, 3, 4, 2),
                         Computer(4, 4, 8, 5)};
@@ -363,13 +363,13 @@ TEST(ParseGameHeader, AppliesSlots)
          "4 Computer(Insane) 4/3/3 | 5 Computer(Unknown) 8/4/4",
          "", AtEnd, 3},
         {"7-byte slots before version 3, and a plain computer name",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 3;
              s.slots = {Human(1, 0, 1, 2), Computer(1, 2, 4, 0), Computer(1, 3, 8, 0)};
          }),
          "1 Host 2/0/1 | 2 Computer 4/1/2 | 3 Computer 8/1/3", "", AtEnd, 2},
         {"a computer takes the lowest free entry, whatever its slot's id byte",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.hostId = 2;
              s.playerCount = 4;
              s.others = {Other(4, "Four")};
@@ -379,13 +379,13 @@ TEST(ParseGameHeader, AppliesSlots)
          }),
          "1 Computer(Normal) 8/1/5 | 2 Host 1/0/0 | - | 4 Four 2/1/1", ""},
         {"a computer when all entries are taken ends the slot pass",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.others = {Other(2, "Two")};
              s.slots = {Human(2, 3, 3, 1), Computer(1, 1, 1), Human(1, 7, 7, 7)};
          }),
          "1 Host 0/0/0 | 2 Two 1/3/3", "Error - found record for computer player but all slots taken!\n"},
         {"a slot for an id without a record changes nothing",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 3;
              s.slots = {Human(3, 1, 1, 1), Human(9, 1, 1, 1), Human(1, 2, 2, 2)};
          }),
@@ -393,10 +393,10 @@ TEST(ParseGameHeader, AppliesSlots)
          "Error - received record for player id 3 which doesn't exist!\n"
          "Error - received record for player id 9 which doesn't exist!\n"},
         {"12 slots of 8 bytes end at T + 100",
-         Spec([](GameHeaderSpec& s) { s.slots.resize(12); }),
+         Plan([](GameHeaderPlan& s) { s.slots.resize(12); }),
          "1 Host 0/0/0 | -", "", [](const GameHeaderLayout& l) { return l.slotRecord + 106; }, 3},
         {"12 slots of 7 bytes end at T + 88",
-         Spec([](GameHeaderSpec& s) { s.slots.resize(12); }),
+         Plan([](GameHeaderPlan& s) { s.slots.resize(12); }),
          "1 Host 0/0/0 | -", "", [](const GameHeaderLayout& l) { return l.slotRecord + 94; }, 2},
     });
 }
@@ -419,7 +419,7 @@ TEST(ParseGameHeader, CutsTheMapNameFromThePath)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mapPath);
-        auto parsed = Parse(fixture::GameHeaderBytes(Spec([&](GameHeaderSpec& s) {
+        auto parsed = Parse(fixture::GameHeaderBytes(Plan([&](GameHeaderPlan& s) {
             s.mapPath = row.mapPath;
             s.trailingText = "Trailing.Text";
         })));
@@ -448,7 +448,7 @@ TEST(ParseGameHeader, RefusesNoDataAndANegativePlayerCount)
 
     for (int32_t count : {-1, INT32_MIN}) {
         SCOPED_TRACE(count);
-        auto parsed = Parse(fixture::GameHeaderBytes(Spec([&](GameHeaderSpec& s) { s.playerCount = count; })));
+        auto parsed = Parse(fixture::GameHeaderBytes(Plan([&](GameHeaderPlan& s) { s.playerCount = count; })));
         EXPECT_FALSE(parsed->ok);
         EXPECT_EQ(parsed->output.err, "");
         EXPECT_EQ(parsed->info.players, nullptr);
@@ -467,7 +467,7 @@ TEST(ParseGameHeader, RefusesNoDataAndANegativePlayerCount)
 
 struct SweepRow {
     const char* name;
-    GameHeaderSpec spec;
+    GameHeaderPlan plan;
     uint16_t version;
     // One past the last byte that the walk reads.
     int32_t (*readEnd)(const GameHeaderLayout&);
@@ -482,7 +482,7 @@ TEST(ParseGameHeader, AHeaderCutAnywhereFailsWithoutReadingPastTheData)
 {
     const SweepRow rows[] = {
         {"players, a mask byte, a computer last",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.hostExtra = fixture::ExtraWithRace(1);
              s.mapPath = Letters(30);  // consumed 40: a mask byte follows
              s.throwawayByte = 0x05;
@@ -493,7 +493,7 @@ TEST(ParseGameHeader, AHeaderCutAnywhereFailsWithoutReadingPastTheData)
          }),
          3, [](const GameHeaderLayout& l) { return l.dataStart - 6; }, {}},
         {"7-byte slots, a player's slot last",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.slotWidth = 7;
              s.playerCount = 3;
              s.others = {Other(2, "Two")};
@@ -501,17 +501,17 @@ TEST(ParseGameHeader, AHeaderCutAnywhereFailsWithoutReadingPastTheData)
          }),
          2, [](const GameHeaderLayout& l) { return l.dataStart - 6; }, {}},
         {"an empty slot last: its team, colour and race are not read",
-         Spec([](GameHeaderSpec& s) { s.slots = {Human(1, 1, 1, 1), Slot()}; }),
+         Plan([](GameHeaderPlan& s) { s.slots = {Human(1, 1, 1, 1), Slot()}; }),
          4, [](const GameHeaderLayout& l) { return l.slotRecord + 4 + 8 + 4; }, {}},
         {"a kind byte that fits no record: four bytes read there",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              OtherPlayer odd = Other(2, "Odd");
              odd.kind = 0x42;
              s.others = {odd};
          }),
          4, [](const GameHeaderLayout& l) { return l.records + 4; }, {}},
         {"no slot record: the byte where it would be is read",
-         Spec([](GameHeaderSpec& s) {
+         Plan([](GameHeaderPlan& s) {
              s.playerCount = 1;
              s.withSlotRecord = false;
          }),
@@ -519,12 +519,12 @@ TEST(ParseGameHeader, AHeaderCutAnywhereFailsWithoutReadingPastTheData)
     };
     for (const SweepRow& row : rows) {
         SCOPED_TRACE(row.name);
-        GameHeaderLayout layout = fixture::LayOutGameHeader(row.spec);
+        GameHeaderLayout layout = fixture::LayOutGameHeader(row.plan);
         Bytes data = layout.bytes;
         data.insert(data.end(), row.after.begin(), row.after.end());
         const int32_t readEnd = row.readEnd(layout);
         // The host's extra bytes are skipped, except the race byte of eight.
-        const size_t extra = row.spec.hostExtra.size();
+        const size_t extra = row.plan.hostExtra.size();
         const size_t hostReadEnd = static_cast<size_t>(layout.gameName) - extra + (extra == 8 ? 5 : 0);
         ASSERT_LE(static_cast<size_t>(readEnd), data.size());
 
@@ -558,7 +558,7 @@ TEST(ParseGameHeader, NamesMustEndInsideTheData)
     EXPECT_EQ(parsed->dataStart, -1);
     EXPECT_EQ(parsed->info.playerList, nullptr);
 
-    GameHeaderLayout layout = fixture::LayOutGameHeader(GameHeaderSpec());
+    GameHeaderLayout layout = fixture::LayOutGameHeader(GameHeaderPlan());
     parsed = Parse(Bytes(layout.bytes.begin(), layout.bytes.begin() + layout.gameName + 4));
     EXPECT_FALSE(parsed->ok);
     EXPECT_EQ(parsed->dataStart, layout.gameName);
@@ -567,7 +567,7 @@ TEST(ParseGameHeader, NamesMustEndInsideTheData)
 
 TEST(FindPlayer, LooksUpTheTableEntryOfTheId)
 {
-    auto parsed = Parse(fixture::GameHeaderBytes(Spec([](GameHeaderSpec& s) {
+    auto parsed = Parse(fixture::GameHeaderBytes(Plan([](GameHeaderPlan& s) {
         s.hostId = 3;
         s.playerCount = 4;
         s.others = {Other(1, "One")};

@@ -36,9 +36,9 @@ Bytes ActionData()
     return data.Get();
 }
 
-GameHeaderSpec Header(int slotWidth)
+GameHeaderPlan Header(int slotWidth)
 {
-    GameHeaderSpec header;
+    GameHeaderPlan header;
     header.hostName = "Grubby";
     header.hostExtra = ExtraWithRace(2);
     header.playerCount = 4;
@@ -73,12 +73,12 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     fs::path root = argc > 1 ? argv[1] : "fuzz-seeds";
 
-    ReplaySpec v4;
+    ReplayPlan v4;
     v4.header = Header(8);
     v4.data = ActionData();
     v4.version = 4;
     v4.durationMs = 123456;
-    ReplaySpec v2 = v4;
+    ReplayPlan v2 = v4;
     v2.header = Header(7);
     v2.version = 2;
 

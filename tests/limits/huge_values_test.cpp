@@ -30,7 +30,7 @@ Loaded Load(const Bytes& file)
 
 Bytes HeaderWith(int32_t playerCount, const Bytes& stream)
 {
-    GameHeaderSpec header;
+    GameHeaderPlan header;
     header.playerCount = playerCount;
     header.slots = {{1, 0, 0, 0, 1, 0}};
     Bytes data = GameHeaderBytes(header);
@@ -108,7 +108,7 @@ TEST(HugeValues, TimeSlotsShorterThanTheirHeadStillWalkOneCommandBlock)
 
 TEST(HugeValues, ThousandsOfPlayerRecords)
 {
-    GameHeaderSpec header;
+    GameHeaderPlan header;
     header.playerCount = 6000;
     for (int i = 0; i < 5999; ++i) {
         OtherPlayer other;

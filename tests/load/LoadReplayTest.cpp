@@ -15,18 +15,18 @@ using namespace fixture;
 namespace {
 
 // Host "Host" (id 1) and "Second" (id 2), two positions, then the given data.
-ReplaySpec TwoPlayers(const Bytes& data, uint32_t durationMs = 60000)
+ReplayPlan TwoPlayers(const Bytes& data, uint32_t durationMs = 60000)
 {
-    ReplaySpec spec;
-    spec.header.playerCount = 2;
+    ReplayPlan plan;
+    plan.header.playerCount = 2;
     OtherPlayer second;
     second.id = 2;
     second.name = "Second";
-    spec.header.others = {second};
-    spec.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 1, 1, 2, 0}};
-    spec.data = data;
-    spec.durationMs = durationMs;
-    return spec;
+    plan.header.others = {second};
+    plan.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 1, 1, 2, 0}};
+    plan.data = data;
+    plan.durationMs = durationMs;
+    return plan;
 }
 
 // An action without a formatter of its own.
@@ -45,9 +45,9 @@ Bytes Commands(uint8_t playerId, int count)
     return out;
 }
 
-std::string WriteReplay(const ReplaySpec& spec)
+std::string WriteReplay(const ReplayPlan& plan)
 {
-    return WriteTempFile(ReplayBytes(spec));
+    return WriteTempFile(ReplayBytes(plan));
 }
 
 bool Empty(const char* text)
@@ -118,18 +118,18 @@ TEST(LoadReplayTest, EntriesOfUnknownPlayersAreListedButNotCounted)
 TEST(LoadReplayTest, EmptyPositionsAreSkipped)
 {
     // Five positions; only ids 1 and 4 hold players.
-    ReplaySpec spec;
-    spec.header.playerCount = 5;
+    ReplayPlan plan;
+    plan.header.playerCount = 5;
     OtherPlayer fourth;
     fourth.id = 4;
     fourth.name = "Fourth";
-    spec.header.others = {fourth};
-    spec.header.slots = {{1, 0, 0, 0, 1, 0}, {4, 0, 1, 1, 8, 0}};
-    spec.data = DataWriter().TimeSlot(250, {Command(1), Command(4), Command(4), Command(2)}).End().Get();
-    spec.durationMs = 120000;
+    plan.header.others = {fourth};
+    plan.header.slots = {{1, 0, 0, 0, 1, 0}, {4, 0, 1, 1, 8, 0}};
+    plan.data = DataWriter().TimeSlot(250, {Command(1), Command(4), Command(4), Command(2)}).End().Get();
+    plan.durationMs = 120000;
 
     Replay replay;
-    ASSERT_TRUE(LoadReplay(&replay, WriteReplay(spec).c_str()));
+    ASSERT_TRUE(LoadReplay(&replay, WriteReplay(plan).c_str()));
     ASSERT_EQ(replay.playerCount, 5);
     EXPECT_EQ(replay.players[1], nullptr);
     EXPECT_EQ(replay.players[2], nullptr);
@@ -157,14 +157,14 @@ TEST(LoadReplayTest, LoadingTheSameFileTwiceGivesTheSameFigures)
 
 TEST(LoadReplayTest, ALoadReplacesTheWholeReplay)
 {
-    ReplaySpec three = TwoPlayers(DataWriter().TimeSlot(250, {Command(1), Command(2), Command(3)}).End().Get());
+    ReplayPlan three = TwoPlayers(DataWriter().TimeSlot(250, {Command(1), Command(2), Command(3)}).End().Get());
     three.header.playerCount = 3;
     OtherPlayer third;
     third.id = 3;
     third.name = "Third";
     three.header.others.push_back(third);
     three.header.gameType = 32;
-    ReplaySpec two = TwoPlayers(DataWriter().TimeSlot(250, {Command(2)}).End().Get());
+    ReplayPlan two = TwoPlayers(DataWriter().TimeSlot(250, {Command(2)}).End().Get());
     two.header.mapPath = "Maps\\Other.w3m";
 
     Replay replay;
@@ -211,7 +211,7 @@ TEST(LoadReplayTest, AHeaderThatRunsPastTheDataFailsTheLoad)
     ASSERT_TRUE(LoadReplay(&replay, WriteReplay(TwoPlayers(DataWriter().TimeSlot(250, {Command(1)}).End().Get())).c_str()));
 
     // The game header cut inside the game name.
-    Bytes header = GameHeaderBytes(GameHeaderSpec());
+    Bytes header = GameHeaderBytes(GameHeaderPlan());
     header.resize(18);
     ReplayFileWriter file;
     file.AddData(header);
@@ -244,10 +244,10 @@ TEST(LoadReplayTest, DataStartBeyondTheEndMeansNoData)
 {
     // The six bytes behind the slots are missing: the data blocks would begin six
     // bytes past the end.
-    ReplaySpec spec = TwoPlayers(Bytes{});
-    spec.header.afterSlots = {};
+    ReplayPlan plan = TwoPlayers(Bytes{});
+    plan.header.afterSlots = {};
     Replay replay;
-    ASSERT_TRUE(LoadReplay(&replay, WriteReplay(spec).c_str()));
+    ASSERT_TRUE(LoadReplay(&replay, WriteReplay(plan).c_str()));
     EXPECT_EQ(replay.actions.count, 0);
     EXPECT_EQ(FindPlayer(&replay, 1)->actionCount, 0u);
     EXPECT_EQ(FindPlayer(&replay, 1)->apm, 0u);

@@ -93,13 +93,13 @@ const std::string kLongName(300, 'N');
 // player assigns 13 large objects to a group at 01:02:03.
 std::string CellsReplay()
 {
-    ReplaySpec spec;
-    spec.header.playerCount = 2;
+    ReplayPlan plan;
+    plan.header.playerCount = 2;
     OtherPlayer second;
     second.id = 2;
     second.name = kLongName;
-    spec.header.others = {second};
-    spec.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 1, 1, 2, 0}};
+    plan.header.others = {second};
+    plan.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 1, 1, 2, 0}};
 
     DataWriter data;
     data.TimeSlot(250, {CommandBlock(1, {0x12, 0x40, 0x0F, 0x00, 0x00, 0x00}),
@@ -112,8 +112,8 @@ std::string CellsReplay()
         assign.U32(0xFFFFFFFF).U32(0xFFFFFFFF);
     data.TimeSlot(3723999 - 250 - 56 * 65535, {CommandBlock(2, assign.Get())});
     data.End();
-    spec.data = data.Get();
-    return WriteTempFile(ReplayBytes(spec));
+    plan.data = data.Get();
+    return WriteTempFile(ReplayBytes(plan));
 }
 
 std::string Cell(const Replay& replay, int row, int column, int capacity = 1024)

@@ -38,8 +38,8 @@ uint32_t Next(uint32_t range)
 // orders with a point and a target, abilities, hot keys), and their leaving.
 Bytes BenchReplay()
 {
-    ReplaySpec spec;
-    GameHeaderSpec& header = spec.header;
+    ReplayPlan plan;
+    GameHeaderPlan& header = plan.header;
     header.hostId = 1;
     header.hostName = "Grubby";
     header.playerCount = 4;
@@ -80,9 +80,9 @@ Bytes BenchReplay()
     for (uint8_t player = 1; player <= 4; ++player)
         data.LeaveGame(player);
     data.End();
-    spec.data = data.Get();
-    spec.durationMs = static_cast<uint32_t>(slots) * 250;
-    return ReplayBytes(spec);
+    plan.data = data.Get();
+    plan.durationMs = static_cast<uint32_t>(slots) * 250;
+    return ReplayBytes(plan);
 }
 
 double Seconds()

@@ -61,8 +61,8 @@ std::string LongHotKeyAssignText()
 // Four positions, the third one empty; 30 s, so APM is twice the actions.
 Bytes ThreePlayerReplay()
 {
-    fixture::ReplaySpec spec;
-    fixture::GameHeaderSpec& header = spec.header;
+    fixture::ReplayPlan plan;
+    fixture::GameHeaderPlan& header = plan.header;
     header.hostId = 1;
     header.hostName = "Grubby";
     header.playerCount = 4;
@@ -83,9 +83,9 @@ Bytes ThreePlayerReplay()
     data.TimeSlot(2000, { CommandBlock(1, { 0x01 }), CommandBlock(1, { 0x18, 0x00 }) });
     data.LeaveGame(2);
     data.End();
-    spec.data = data.Get();
-    spec.durationMs = 30000;
-    return fixture::ReplayBytes(spec);
+    plan.data = data.Get();
+    plan.durationMs = 30000;
+    return fixture::ReplayBytes(plan);
 }
 
 // The expected display of ThreePlayerReplay, chosen as `fileName`.
@@ -106,40 +106,40 @@ const Rows kThreePlayerActions = {
 // One player, a custom game of 01:02:03.999.
 Bytes OnePlayerReplay()
 {
-    fixture::ReplaySpec spec;
-    spec.header.hostId = 1;
-    spec.header.hostName = "Solo";
-    spec.header.playerCount = 1;
-    spec.header.gameType = 9;
-    spec.header.mapPath = "Maps\\(2)EchoIsles.w3x";
-    spec.header.slots = { { 1, 0, 0, 0, 8 } };
+    fixture::ReplayPlan plan;
+    plan.header.hostId = 1;
+    plan.header.hostName = "Solo";
+    plan.header.playerCount = 1;
+    plan.header.gameType = 9;
+    plan.header.mapPath = "Maps\\(2)EchoIsles.w3x";
+    plan.header.slots = { { 1, 0, 0, 0, 8 } };
     DataWriter data;
     data.TimeSlot(500, { CommandBlock(1, { 0x01 }) });
     data.End();
-    spec.data = data.Get();
-    spec.durationMs = 3723999;
-    return fixture::ReplayBytes(spec);
+    plan.data = data.Get();
+    plan.durationMs = 3723999;
+    return fixture::ReplayBytes(plan);
 }
 
 // A replay whose scan stops at a block type it cannot walk, after two entries: the
 // load fails with entries of its own in the list.
 Bytes ScanFailsReplay()
 {
-    fixture::ReplaySpec spec;
-    spec.header.hostName = "Stopper";
-    spec.header.playerCount = 1;
-    spec.header.slots = { { 1, 0, 0, 0, 2 } };
+    fixture::ReplayPlan plan;
+    plan.header.hostName = "Stopper";
+    plan.header.playerCount = 1;
+    plan.header.slots = { { 1, 0, 0, 0, 2 } };
     DataWriter data;
     data.TimeSlot(100, { CommandBlock(1, { 0x18, 0x01 }), CommandBlock(1, { 0x01 }) });
     data.Block(0x99, Bytes(8, 0));
-    spec.data = data.Get();
-    return fixture::ReplayBytes(spec);
+    plan.data = data.Get();
+    return fixture::ReplayBytes(plan);
 }
 
 // A replay whose game header runs past the end of its data.
 Bytes HeaderCutReplay()
 {
-    fixture::GameHeaderSpec header;
+    fixture::GameHeaderPlan header;
     Bytes data = fixture::GameHeaderBytes(header);
     data.resize(data.size() / 2);
     return fixture::ReplayFileWriter().Version(4).AddData(data).Build();
