@@ -40,7 +40,7 @@ uint32_t Next(uint32_t range)
 
 uint32_t Coordinate()
 {
-    // Where units stand: a grid of 32 map units.
+    // Where units stand: 64 positions, 128 map units apart.
     float value = static_cast<float>(Next(64)) * 128.0f - 4096.0f;
     uint32_t bits;
     memcpy(&bits, &value, sizeof bits);

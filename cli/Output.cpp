@@ -4,13 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-void Output::PutUnsigned(uint32_t value)
-{
-    char digits[16];
-    snprintf(digits, sizeof digits, "%u", value);
-    buffer_ += digits;
-}
-
 void Output::Flush()
 {
     if (!failed_ && !buffer_.empty()) {

@@ -8,10 +8,7 @@
 // Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
 class Output {
 public:
-    void Put(const char* text) { buffer_ += text; }
-    void Put(const std::string& text) { buffer_ += text; }
     void Put(char c) { buffer_ += c; }
-    void PutUnsigned(uint32_t value);
     // Writes out what is collected once there is enough of it.
     void Flow()
     {

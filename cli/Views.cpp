@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "ActionNames.h"
 #include "Replay.h"
 #include "TextRules.h"
 

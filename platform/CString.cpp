@@ -25,12 +25,6 @@ CString& CString::operator+=(const char* text)
     return *this;
 }
 
-CString& CString::operator+=(char c)
-{
-    m_text += c;
-    return *this;
-}
-
 CString operator+(const CString& a, const CString& b)
 {
     CString result(a);
@@ -39,13 +33,6 @@ CString operator+(const CString& a, const CString& b)
 }
 
 CString operator+(const CString& a, const char* b)
-{
-    CString result(a);
-    result += b;
-    return result;
-}
-
-CString operator+(const char* a, const CString& b)
 {
     CString result(a);
     result += b;

@@ -17,12 +17,9 @@ public:
 
     CString& operator+=(const CString& text);
     CString& operator+=(const char* text);
-    CString& operator+=(char c);
 
     int GetLength() const { return static_cast<int>(m_text.size()); }
     BOOL IsEmpty() const { return m_text.empty(); }
-    void Empty() { m_text.clear(); }
-    char GetAt(int index) const { return m_text[static_cast<size_t>(index)]; }
     operator const char*() const { return m_text.c_str(); }
 
     // printf-style; the text may have any length.
@@ -37,7 +34,6 @@ public:
 
     friend CString operator+(const CString& a, const CString& b);
     friend CString operator+(const CString& a, const char* b);
-    friend CString operator+(const char* a, const CString& b);
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char* b) { return a.m_text == (b != nullptr ? b : ""); }
     friend bool operator==(const char* a, const CString& b) { return b == a; }

@@ -18,11 +18,6 @@ int CListCtrl::InsertColumn(int column, const char* heading, int format, int wid
                                         reinterpret_cast<LPARAM>(&info)));
 }
 
-int CListCtrl::InsertItem(int item, const char* text)
-{
-    return InsertItem(LVIF_TEXT, item, text, 0, 0, 0, 0);
-}
-
 int CListCtrl::InsertItem(UINT mask, int item, const char* text, UINT state, UINT stateMask,
                           int image, LPARAM lParam)
 {
@@ -84,13 +79,6 @@ BOOL CListCtrl::SetTextBkColor(COLORREF colour)
 BOOL CListCtrl::SetTextColor(COLORREF colour)
 {
     return static_cast<BOOL>(SendMessage(LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(colour)));
-}
-
-HMENU CMenu::Detach()
-{
-    HMENU menu = m_hMenu;
-    m_hMenu = nullptr;
-    return menu;
 }
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const char* text)

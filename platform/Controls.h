@@ -10,7 +10,6 @@ public:
     // The new column's index, or -1.
     int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1,
                      int subItem = -1);
-    int InsertItem(int item, const char* text);
     // The row's index (a row beyond the end is appended), or -1.
     int InsertItem(UINT mask, int item, const char* text, UINT state, UINT stateMask, int image,
                    LPARAM lParam);
@@ -37,8 +36,6 @@ public:
     HMENU m_hMenu;
 
     HMENU GetSafeHmenu() const { return m_hMenu; }
-    void Attach(HMENU menu) { m_hMenu = menu; }
-    HMENU Detach();
     BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr);
 };
 
@@ -51,7 +48,6 @@ public:
     CPaintDC& operator=(const CPaintDC&) = delete;
 
     HDC GetSafeHdc() const { return m_hDC; }
-    operator HDC() const { return m_hDC; }
     BOOL DrawIcon(int x, int y, HICON icon);
 
     HDC m_hDC;

@@ -16,22 +16,9 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
 }
 
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
-{
-    return ::PostMessageA(m_hWnd, message, wParam, lParam);
-}
-
 void CWnd::SetWindowText(const char* text)
 {
     ::SetWindowTextA(m_hWnd, text);
-}
-
-void CWnd::GetWindowText(CString& text) const
-{
-    int length = ::GetWindowTextLengthA(m_hWnd);
-    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-    ::GetWindowTextA(m_hWnd, buffer.data(), static_cast<int>(buffer.size()));
-    text = buffer.data();
 }
 
 void CWnd::SetDlgItemText(int id, const char* text)

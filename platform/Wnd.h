@@ -39,9 +39,7 @@ public:
     HWND Detach();
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
-    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     void SetWindowText(const char* text);
-    void GetWindowText(CString& text) const;
     void SetDlgItemText(int id, const char* text);
     void GetDlgItemText(int id, CString& text) const;
     HWND GetDlgItem(int id) const;

@@ -9,7 +9,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <string.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,7 +19,7 @@ inline int _open(const char* path, int flags) { return open(path, flags); }
 inline int _read(int fd, void* buffer, unsigned count) { return static_cast<int>(read(fd, buffer, count)); }
 inline long _lseek(int fd, long offset, int origin) { return static_cast<long>(lseek(fd, offset, origin)); }
 inline int _close(int fd) { return close(fd); }
-// Built on malloc so that every allocation of the core goes through one function.
+// Built on malloc, so that a test's wrap of malloc sees the copies too.
 inline char* _strdup(const char* text)
 {
     size_t size = strlen(text) + 1;

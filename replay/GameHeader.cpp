@@ -320,9 +320,10 @@ bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart)
         return false;
     // Player ids are bytes, so no table entry beyond the first few hundred can ever
     // be filled; a larger table is one we do not allocate, which keeps a hostile
-    // count from costing gigabytes and a walk of billions of empty entries.
+    // count from costing gigabytes and a walk of billions of empty entries (and
+    // keeps the table's size far from overflowing a 32-bit size_t).
     size_t entries = static_cast<size_t>(info->playerCount);
-    if (entries > kMaxPositions || entries > SIZE_MAX / sizeof(PlayerRecord*)) {
+    if (entries > kMaxPositions) {
         errno = ENOMEM;
         ReportError("malloc: players");
         return false;

@@ -1,7 +1,5 @@
 #include "Replay.h"
 
-#include <climits>
-
 #include "ActionNames.h"
 
 // Filled by the first load that reaches the scan; never reset.
@@ -12,8 +10,9 @@ bool NameTablesFilled()
     return nameTablesFilled;
 }
 
-// The file goes first and the entries last, so nothing outlives what it points
-// into; the game information's own destructor then finds nothing left.
+// The file, then the game information; the entries go with the list's own
+// destructor right after, and nothing reads them in between. The game
+// information's own destructor then finds nothing left.
 Replay::~Replay()
 {
     ReleaseReplayFile(file);
@@ -39,7 +38,7 @@ static void CountActions(Replay* replay)
             ++player->actionCount;
     }
 
-    // Whole seconds; the product wraps like the 32-bit original.
+    // Whole seconds; the product wraps in 32 bits.
     uint32_t seconds = replay->durationMs / 1000;
     for (int32_t i = 0; i < replay->playerCount; ++i) {
         PlayerRecord* player = replay->players[i];

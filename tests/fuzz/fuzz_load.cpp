@@ -2,7 +2,6 @@
 // and every cell text of the entries.
 #include <cstring>
 
-#include "ActionNames.h"
 #include "FuzzCheck.h"
 #include "Replay.h"
 #include "TextRules.h"
