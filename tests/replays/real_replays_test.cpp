@@ -35,7 +35,9 @@ std::vector<fs::path> ReplayFiles(const char* folder)
     return files;
 }
 
-// Why the load refuses a file: the stage, and for the scan the block it stopped at.
+// Why the load refuses a file: the stage, and for the scan the byte behind which
+// it stopped (the type byte of a block it cannot walk, or a byte inside a block
+// that runs past the end of the data).
 std::string RefusalReason(const std::string& path)
 {
     ReplayFile* file = ReadReplayFile(path.c_str());
@@ -47,17 +49,15 @@ std::string RefusalReason(const std::string& path)
     if (!ParseGameHeader(&info, file, &dataStart)) {
         reason = "game header: runs past the end of the data";
     } else {
-        ActionList list;
         int32_t length = static_cast<int32_t>(file->header.dataSize - static_cast<uint32_t>(dataStart));
-        if (!list.ScanReplayData(file->data + dataStart, length)) {
-            // The cursor stands behind the type byte of an unknown block, or inside
-            // a known block that runs past the end.
-            const unsigned char* typeByte = list.cursor - 1;
-            char text[64];
-            snprintf(text, sizeof text, "scan: block type 0x%02X", *typeByte);
+        ActionList list;
+        if (length > 0 && !list.ScanReplayData(file->data + dataStart, length)) {
+            const unsigned char* stop = list.cursor - 1;
+            bool known = strchr("\x02\x0A\x17\x1A\x1B\x1C\x1E\x1F\x22", *stop) != nullptr;
+            char text[96];
+            snprintf(text, sizeof text, "scan: stopped behind byte 0x%02X (%s)", *stop,
+                     known ? "a block cut off by the end of the data" : "a block type it cannot walk");
             reason = text;
-            if (strchr("\x02\x0A\x17\x1A\x1B\x1C\x1E\x1F\x22", *typeByte) != nullptr && *typeByte != 0)
-                reason = "scan: a block cut off by the end of the data";
         }
     }
     ReleaseGameInfo(&info);
