@@ -104,9 +104,15 @@ static void ShowActions(Output& out, const Replay& replay)
     for (int c = 0; c < 3; ++c)
         width[c] = strlen(headings[c]);
     ForEachPlayer(replay, [&](const PlayerRecord& player) { width[1] = std::max(width[1], ShownWidth(player.name)); });
+    // The time text only grows with the time: the largest one sets the width.
+    uint32_t latest = 0;
     for (int row = 0; row < count; ++row) {
-        width[0] = std::max(width[0], strlen(ActionCellFullText(&replay, row, 0, time)));
+        latest = std::max(latest, replay.actions.entries[row].timeMs);
         width[2] = std::max(width[2], ShownWidth(ActionCellFullText(&replay, row, 2, time)));
+    }
+    if (count > 0) {
+        FormatGameTime(latest, time);
+        width[0] = std::max(width[0], strlen(time));
     }
 
     std::string& line = out.Buffer();

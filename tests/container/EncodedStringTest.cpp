@@ -9,7 +9,6 @@
 #include "Support.h"
 
 using fixture::Bytes;
-using support::HeapBytes;
 
 namespace {
 
@@ -27,7 +26,7 @@ Decoded Decode(const Bytes& stored, size_t available)
     char* first = nullptr;
     char* second = nullptr;
     Decoded result;
-    DecodeEncodedString(source.data(), &result.consumed, &first, &second, available);
+    DecodeEncodedString(source.data.get(), &result.consumed, &first, &second, available);
     EXPECT_NE(first, nullptr);
     EXPECT_NE(second, nullptr);
     result.first = first != nullptr ? first : "(null)";

@@ -15,31 +15,11 @@
 #include <unistd.h>
 #endif
 
+#include "HeapBytes.h"
 #include "ReplayFile.h"
 #include "ReplayWriter.h"
 
 namespace support {
-
-// A malloc'd copy of exactly these bytes, released with the object.
-class HeapBytes {
-public:
-    explicit HeapBytes(const fixture::Bytes& bytes)
-        : size_(bytes.size()), data_(static_cast<unsigned char*>(malloc(bytes.size() ? bytes.size() : 1)))
-    {
-        if (!bytes.empty())
-            memcpy(data_, bytes.data(), bytes.size());
-    }
-    ~HeapBytes() { free(data_); }
-    HeapBytes(const HeapBytes&) = delete;
-    HeapBytes& operator=(const HeapBytes&) = delete;
-
-    unsigned char* data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    size_t size_;
-    unsigned char* data_;
-};
 
 // A ReplayFile whose data buffer holds exactly these bytes.
 class MemoryFile {
@@ -51,7 +31,7 @@ public:
         file_.header.dataSize = static_cast<uint32_t>(data.size());
         file_.header.version = version;
         file_.header.durationMs = durationMs;
-        file_.data = bytes_.data();
+        file_.data = bytes_.data.get();
     }
     const ReplayFile* get() const { return &file_; }
 

@@ -25,7 +25,6 @@ using namespace fixture;
 namespace {
 
 const int kEntries = 100000;
-const int kFileNameBox = 0x47C;  // cmb13 of the open-file dialog
 
 uint32_t seed = 12345;
 uint32_t Next(uint32_t range)
@@ -186,7 +185,7 @@ void MeasureDialog(const std::string& path, int repetitions)
                 printf("no file dialog\n");
                 break;
             }
-            SetDlgItemTextA(fileDialog, kFileNameBox, path.c_str());
+            SetDlgItemTextA(fileDialog, windriver::kFileNameBox, path.c_str());
             cellRequests = 0;
             double start = Seconds();
             PostMessageA(fileDialog, WM_COMMAND, IDOK, 0);

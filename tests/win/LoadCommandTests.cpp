@@ -19,6 +19,7 @@ using fixture::ByteWriter;
 using fixture::CommandBlock;
 using fixture::DataWriter;
 using windriver::ItemText;
+using windriver::kFileNameBox;
 using windriver::PressKey;
 using windriver::RunWithScript;
 using windriver::Text;
@@ -30,7 +31,6 @@ namespace {
 const char kGameKey[] = "Software\\Blizzard Entertainment\\Warcraft III";
 // Controls of the open-file dialog: the file name box, the type list, the
 // read-only check box.
-const int kFileNameBox = 0x47C;  // cmb13
 const int kFileTypeList = 0x470;  // cmb1
 const int kReadOnlyBox = 0x410;  // chx1
 

@@ -170,7 +170,7 @@ TEST(CFileDialog, ReturnsTheChosenPathAndAddsTheDefaultExtension)
                 return;
             }
             // The file name box of the open dialog (cmb13), then Open.
-            SetDlgItemTextA(window, 0x47C, row.typed);
+            SetDlgItemTextA(window, windriver::kFileNameBox, row.typed);
             PostMessageA(window, WM_COMMAND, IDOK, 0);
         });
         EXPECT_EQ(result, row.result);

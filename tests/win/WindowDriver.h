@@ -10,6 +10,9 @@
 
 namespace windriver {
 
+// The file-name box (cmb13) of the system's open-file dialog.
+const int kFileNameBox = 0x47C;
+
 // Runs `runModal` on this thread and, once a dialog of this thread shows, `script`
 // with its window on a second thread. The script is expected to close the dialog;
 // whatever it leaves open is cancelled (and reported), so a test cannot hang.
