@@ -18,8 +18,18 @@
 #include <cstdint>
 
 #include "ParamFormatters.h"
+#include "ReplayFormat.h"
 
 struct ActionList;
+
+// Command blocks walked action by action while a versioned scan lists them: under
+// one action set, or under two when the data has to tell the numbering.
+struct CommandWalk {
+    ActionSet sets[2] = {ActionSet::Early, ActionSet::Early};
+    int setCount = 0;          // 0: no walk
+    int32_t blocks = 0;        // command blocks seen
+    int32_t failures[2] = {};  // of them, those that do not walk to their length
+};
 
 struct ActionEntry {
     ActionList* owner;  // the list whose stream holds the raw bytes
@@ -51,6 +61,17 @@ struct ActionList {
     // cannot be walked or a block whose declared bytes pass the end. The entries
     // listed before a failure stay.
     bool ScanReplayData(const unsigned char* bytes, int32_t length);
+    // The same for the data blocks of another format version, by its block table:
+    //   1.00-1.02  0x00 end, 0x17 leave, 0x1A-0x1C 4 bytes, 0x1E time slot,
+    //              0x20 u8 m, m bytes (checksum)
+    //   later      0x00 end, 0x17 leave, 0x1A-0x1C 4 bytes, 0x1E and 0x1F time slot,
+    //              0x20 chat (player id, u16 n, n bytes), 0x22 u8 m, m bytes,
+    //              0x23 10 bytes, 0x2F 8 bytes
+    // A time slot's command blocks lie wholly inside it. Every command block with an
+    // action is listed except escape, the hero and build menus, and a subgroup
+    // selection that ends its slot. walk (may be null) walks each command block.
+    bool ScanVersionedData(const unsigned char* bytes, int32_t length, FormatRange range,
+                           CommandWalk* walk);
     // Frees the entry array; the scanned bytes are borrowed and stay.
     void Clear();
 

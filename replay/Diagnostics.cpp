@@ -3,14 +3,18 @@
 #include <cstdarg>
 
 static FILE* noticeStream = nullptr;
+static int quiet = 0;
 
 void ReportError(const char* word)
 {
-    perror(word);
+    if (quiet == 0)
+        perror(word);
 }
 
 void ReportWarning(const char* format, ...)
 {
+    if (quiet != 0)
+        return;
     va_list args;
     va_start(args, format);
     vfprintf(stderr, format, args);
@@ -19,6 +23,8 @@ void ReportWarning(const char* format, ...)
 
 void ReportNotice(const char* format, ...)
 {
+    if (quiet != 0)
+        return;
     va_list args;
     va_start(args, format);
     vfprintf(noticeStream != nullptr ? noticeStream : stdout, format, args);
@@ -28,4 +34,14 @@ void ReportNotice(const char* format, ...)
 void SetNoticeStream(FILE* stream)
 {
     noticeStream = stream;
+}
+
+QuietDiagnostics::QuietDiagnostics()
+{
+    ++quiet;
+}
+
+QuietDiagnostics::~QuietDiagnostics()
+{
+    --quiet;
 }

@@ -21,3 +21,13 @@ void ReportNotice(const char* format, ...)
     ;
 // Sets the notice stream; null restores standard output.
 void SetNoticeStream(FILE* stream);
+
+// While one exists, nothing is reported: for a second reading of a file whose
+// first reading has reported already.
+class QuietDiagnostics {
+public:
+    QuietDiagnostics();
+    ~QuietDiagnostics();
+    QuietDiagnostics(const QuietDiagnostics&) = delete;
+    QuietDiagnostics& operator=(const QuietDiagnostics&) = delete;
+};

@@ -6,7 +6,13 @@
 #include "Compat.h"
 #include "Diagnostics.h"
 #include "EncodedString.h"
+#include "HeaderWalk.h"
 #include "ReplayFile.h"
+
+using header_walk::AddComputer;
+using header_walk::Cursor;
+using header_walk::Place;
+using header_walk::PlayerRecordInside;
 
 namespace {
 
@@ -20,166 +26,6 @@ const int64_t kAfterSlots = 6;
 const uint32_t kLastColour = 13;
 // The most player positions a table is made for; games have up to 24.
 const size_t kMaxPositions = 65535;
-
-// Offsets are signed 32-bit, and the walk never skips more than a few thousand
-// bytes past the last byte it read; looking at no byte beyond this keeps every
-// dataStart in range, whatever the data's size.
-const int64_t kMaxView = INT32_MAX - 0x10000;
-
-// The data and the walk's position in it. Every read names its offset from the
-// position and fails, reading nothing, when one of its bytes lies outside.
-class Cursor {
-public:
-    Cursor(const unsigned char* data, uint32_t size)
-        : data_(data), size_(size < kMaxView ? size : kMaxView) {}
-
-    int64_t position = 0;
-
-    bool U8(int64_t offset, uint8_t* value) const
-    {
-        if (!Inside(offset, 1))
-            return false;
-        *value = data_[position + offset];
-        return true;
-    }
-
-    bool U32(int64_t offset, uint32_t* value) const
-    {
-        if (!Inside(offset, 4))
-            return false;
-        const unsigned char* p = data_ + position + offset;
-        *value = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-        return true;
-    }
-
-    // The length of the NUL-terminated text there; false when no NUL ends it
-    // inside the data.
-    bool TextLength(int64_t offset, int64_t* length) const
-    {
-        if (!Inside(offset, 1))
-            return false;
-        const void* text = data_ + position + offset;
-        const void* nul = memchr(text, 0, static_cast<size_t>(size_ - position - offset));
-        if (nul == nullptr)
-            return false;
-        *length = static_cast<const unsigned char*>(nul) - static_cast<const unsigned char*>(text);
-        return true;
-    }
-
-    // The bytes from there to the end: where they start and how many there are
-    // (none at or past the end).
-    const unsigned char* Rest(int64_t offset, size_t* count) const
-    {
-        int64_t at = position + offset;
-        if (at < 0 || at >= size_) {
-            *count = 0;
-            return data_;
-        }
-        *count = static_cast<size_t>(size_ - at);
-        return data_ + at;
-    }
-
-    // For bytes that a check has already found inside.
-    const unsigned char* Checked(int64_t offset) const { return data_ + position + offset; }
-
-private:
-    bool Inside(int64_t offset, int64_t count) const
-    {
-        int64_t at = position + offset;
-        return at >= 0 && at <= size_ && count <= size_ - at;
-    }
-
-    const unsigned char* data_;
-    int64_t size_;
-};
-
-// Checks every byte of the player record there that GetPlayer reads: the id, the
-// name up to its NUL, E, and the race byte when E is 8.
-bool PlayerRecordInside(const Cursor& cursor, int64_t offset)
-{
-    uint8_t id, extra, race;
-    int64_t length;
-    if (!cursor.U8(offset, &id) || !cursor.TextLength(offset + 1, &length) ||
-        !cursor.U8(offset + length + 2, &extra))
-        return false;
-    return extra != 8 || cursor.U8(offset + length + 7, &race);
-}
-
-// Gives the record of node its table entry and puts node at the front of the
-// list (the host's node is there already), or refuses it: then the node and its
-// record are released and gone from the list.
-void Place(GameInfo* info, PlayerNode* node)
-{
-    uint32_t id = node->record->id;
-    if (id == 0) {
-        ReportWarning("Error - player ID 0 has no position\n");
-    } else if (id > static_cast<uint32_t>(info->playerCount)) {
-        ReportWarning("Error - player ID %d is greater then the defined number of positions (%ld)\n",
-                      static_cast<int>(id), static_cast<long>(info->playerCount));
-    } else if (info->players[id - 1] != nullptr) {
-        ReportWarning("Error - player ID %d already exists!\n", static_cast<int>(id));
-    } else {
-        info->players[id - 1] = node->record;
-        ++info->playersFound;
-        if (info->playerList != node) {
-            node->next = info->playerList;
-            info->playerList = node;
-        }
-        return;
-    }
-    if (info->playerList == node)
-        info->playerList = node->next;
-    delete node->record;
-    delete node;
-}
-
-// Adds the computer player of a slot at the lowest free entry. Returns its
-// record, or null when there is no room or memory; the walk fails (false in
-// *inside) when the difficulty byte of an 8-byte slot lies outside the data.
-PlayerRecord* AddComputer(GameInfo* info, const Cursor& cursor, int64_t slot, int64_t width,
-                          bool* inside)
-{
-    *inside = true;
-    if (info->playersFound == info->playerCount) {
-        ReportWarning("Error - found record for computer player but all slots taken!\n");
-        return nullptr;
-    }
-    int32_t j = 0;
-    while (j < info->playerCount && info->players[j] != nullptr)
-        ++j;
-    if (j == info->playerCount) {
-        ReportWarning("Error - found record for computer player but could not find free slot!\n");
-        return nullptr;
-    }
-
-    const char* name = "Computer";
-    if (width == 8) {
-        static const char* const levels[] = {"Computer(Easy)", "Computer(Normal)", "Computer(Insane)"};
-        uint8_t difficulty;
-        if (!cursor.U8(slot + 7, &difficulty)) {
-            *inside = false;
-            return nullptr;
-        }
-        name = difficulty < 3 ? levels[difficulty] : "Computer(Unknown)";
-    }
-
-    PlayerNode* node = new (std::nothrow) PlayerNode();
-    PlayerRecord* record = new (std::nothrow) PlayerRecord();
-    if (node == nullptr || record == nullptr) {
-        delete node;
-        delete record;
-        ReportError("malloc");
-        return nullptr;
-    }
-    record->id = static_cast<uint32_t>(j) + 1;
-    record->name = name;
-    node->record = record;
-    node->next = info->playerList;
-    info->playerList = node;
-    info->players[j] = record;
-    ++info->playersFound;
-    return record;
-}
 
 // Applies one slot at cursor offset slot; false when a byte it reads lies outside.
 bool ApplySlot(GameInfo* info, const Cursor& cursor, int64_t slot, int64_t width, bool* passEnds)
@@ -220,6 +66,90 @@ bool ApplySlot(GameInfo* info, const Cursor& cursor, int64_t slot, int64_t width
 
 }  // namespace
 
+namespace header_walk {
+
+bool PlayerRecordInside(const Cursor& cursor, int64_t offset)
+{
+    uint8_t id, extra, race;
+    int64_t length;
+    if (!cursor.U8(offset, &id) || !cursor.TextLength(offset + 1, &length) ||
+        !cursor.U8(offset + length + 2, &extra))
+        return false;
+    return extra != 8 || cursor.U8(offset + length + 7, &race);
+}
+
+void Place(GameInfo* info, PlayerNode* node)
+{
+    uint32_t id = node->record->id;
+    if (id == 0) {
+        ReportWarning("Error - player ID 0 has no position\n");
+    } else if (id > static_cast<uint32_t>(info->playerCount)) {
+        ReportWarning("Error - player ID %d is greater then the defined number of positions (%ld)\n",
+                      static_cast<int>(id), static_cast<long>(info->playerCount));
+    } else if (info->players[id - 1] != nullptr) {
+        ReportWarning("Error - player ID %d already exists!\n", static_cast<int>(id));
+    } else {
+        info->players[id - 1] = node->record;
+        ++info->playersFound;
+        if (info->playerList != node) {
+            node->next = info->playerList;
+            info->playerList = node;
+        }
+        return;
+    }
+    if (info->playerList == node)
+        info->playerList = node->next;
+    delete node->record;
+    delete node;
+}
+
+PlayerRecord* AddComputer(GameInfo* info, const Cursor& cursor, int64_t slot, int64_t width,
+                          bool* inside)
+{
+    *inside = true;
+    if (info->playersFound == info->playerCount) {
+        ReportWarning("Error - found record for computer player but all slots taken!\n");
+        return nullptr;
+    }
+    int32_t j = 0;
+    while (j < info->playerCount && info->players[j] != nullptr)
+        ++j;
+    if (j == info->playerCount) {
+        ReportWarning("Error - found record for computer player but could not find free slot!\n");
+        return nullptr;
+    }
+
+    const char* name = "Computer";
+    if (width >= 8) {
+        static const char* const levels[] = {"Computer(Easy)", "Computer(Normal)", "Computer(Insane)"};
+        uint8_t difficulty;
+        if (!cursor.U8(slot + 7, &difficulty)) {
+            *inside = false;
+            return nullptr;
+        }
+        name = difficulty < 3 ? levels[difficulty] : "Computer(Unknown)";
+    }
+
+    PlayerNode* node = new (std::nothrow) PlayerNode();
+    PlayerRecord* record = new (std::nothrow) PlayerRecord();
+    if (node == nullptr || record == nullptr) {
+        delete node;
+        delete record;
+        ReportError("malloc");
+        return nullptr;
+    }
+    record->id = static_cast<uint32_t>(j) + 1;
+    record->name = name;
+    node->record = record;
+    node->next = info->playerList;
+    info->playerList = node;
+    info->players[j] = record;
+    ++info->playersFound;
+    return record;
+}
+
+}  // namespace header_walk
+
 GameInfo::~GameInfo()
 {
     ReleaseGameInfo(this);
@@ -256,6 +186,8 @@ bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart)
     info->mapName = nullptr;
     info->trailingText = nullptr;
     info->gameType = 0;
+    info->fullNames = nullptr;
+    info->metadataId = 0;
     info->version = file->header.version;
     info->durationMs = file->header.durationMs;
 
@@ -439,4 +371,6 @@ void ReleaseGameInfo(GameInfo* info)
     info->trailingText = nullptr;
     free(info->players);
     info->players = nullptr;
+    free(info->fullNames);
+    info->fullNames = nullptr;
 }

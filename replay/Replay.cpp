@@ -1,6 +1,7 @@
 #include "Replay.h"
 
 #include "ActionNames.h"
+#include "Diagnostics.h"
 
 // Filled by the first load that reaches the scan; never reset.
 static bool nameTablesFilled = false;
@@ -48,29 +49,23 @@ static void CountActions(Replay* replay)
     }
 }
 
-bool LoadReplay(Replay* replay, const char* path)
+static void FillNameTables()
 {
-    if (replay == nullptr)
-        return false;
-
-    // The entries refer into the old buffer, so they go with it.
-    ReleaseReplayFile(replay->file);
-    replay->file = nullptr;
-    replay->actions.Clear();
-    ReleaseGameInfo(replay);
-
-    replay->file = ReadReplayFile(path);
-    if (replay->file == nullptr)
-        return false;
-
-    int32_t dataStart = 0;
-    if (!ParseGameHeader(replay, replay->file, &dataStart))
-        return false;
-
     if (!nameTablesFilled) {
         InitNameTables();
         nameTablesFilled = true;
     }
+}
+
+// The game header and the data of the file in place, read as the classic reading
+// does.
+static bool LoadClassic(Replay* replay)
+{
+    int32_t dataStart = 0;
+    if (!ParseGameHeader(replay, replay->file, &dataStart))
+        return false;
+
+    FillNameTables();
 
     int32_t length = ScanLength(replay->file->header.dataSize, dataStart);
     const unsigned char* bytes = replay->file->data + (length > 0 ? dataStart : 0);
@@ -79,4 +74,91 @@ bool LoadReplay(Replay* replay, const char* path)
 
     CountActions(replay);
     return true;
+}
+
+// The same in the layout of the file's format range.
+static bool LoadVersioned(Replay* replay)
+{
+    ReplayFormat& format = replay->file->format;
+    int32_t dataStart = 0;
+    if (!ParseVersionedGameHeader(replay, replay->file, &dataStart))
+        return false;
+
+    FillNameTables();
+
+    // 2.0.2 renumbered actions; a file saved by such a game says so by its
+    // metadata record id, one written by a server does not: then the command
+    // blocks are walked both ways.
+    bool renumbered = replay->metadataId == 0x38;
+    CommandWalk& walk = replay->walk;
+    walk = CommandWalk();
+    if (format.numberingOpen && !renumbered) {
+        walk.sets[0] = ActionSetOf(format, false);
+        walk.sets[1] = ActionSetOf(format, true);
+        walk.setCount = 2;
+    } else {
+        walk.sets[0] = ActionSetOf(format, renumbered);
+        walk.setCount = 1;
+    }
+
+    int32_t length = ScanLength(replay->file->header.dataSize, dataStart);
+    const unsigned char* bytes = replay->file->data + (length > 0 ? dataStart : 0);
+    bool scanned = replay->actions.ScanVersionedData(bytes, length, format.range, &walk);
+    if (walk.setCount == 2) {
+        renumbered = walk.failures[1] <= walk.failures[0];
+        int taken = renumbered ? 1 : 0;
+        walk.sets[0] = walk.sets[taken];
+        walk.failures[0] = walk.failures[taken];
+        walk.setCount = 1;
+    }
+    format.actions = ActionSetOf(format, renumbered);
+    if (!scanned)
+        return false;
+
+    CountActions(replay);
+    return true;
+}
+
+static void Forget(Replay* replay)
+{
+    replay->actions.Clear();
+    ReleaseGameInfo(replay);
+    replay->walk = CommandWalk();
+}
+
+bool LoadReplay(Replay* replay, const char* path)
+{
+    if (replay == nullptr)
+        return false;
+
+    // The entries refer into the old buffer, so they go with it.
+    ReleaseReplayFile(replay->file);
+    replay->file = nullptr;
+    Forget(replay);
+
+    replay->file = ReadReplayFile(path);
+    if (replay->file == nullptr)
+        return false;
+    ReplayFormat& format = replay->file->format;
+    if (format.range != FormatRange::Classic)
+        return LoadVersioned(replay);
+
+    if (LoadClassic(replay))
+        return true;
+    bool early = format.signature && format.signatureOffset == 0 && format.headerVersion == 0 &&
+                 format.patch <= 2;
+    if (!early)
+        return false;
+
+    // The classic reading has said what it found; the second reading is silent.
+    QuietDiagnostics quiet;
+    Forget(replay);
+    format.range = FormatRange::Early;
+    if (LoadVersioned(replay))
+        return true;
+    Forget(replay);
+    format.range = FormatRange::Classic;
+    format.actions = ActionSet::Early;
+    LoadClassic(replay);
+    return false;
 }

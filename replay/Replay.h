@@ -9,6 +9,7 @@
 struct Replay : GameInfo {
     ReplayFile* file = nullptr;  // owned
     ActionList actions;          // borrows file->data
+    CommandWalk walk;            // how the command blocks of a versioned reading walked
 
     Replay() = default;
     ~Replay();
@@ -18,6 +19,12 @@ struct Replay : GameInfo {
 // was read, its game header parsed and its data scanned to the end; then every
 // player record holds its actionCount and apm. False otherwise; the entries are
 // then those of the failed scan, or none, never entries of a released buffer.
+//
+// The file's own header chooses the reading (ReplayFormat.h). A file of 1.00-1.02
+// that the classic reading refuses is read again in its own layout; when that
+// fails too, the outcome is the classic one. In a 2.0.x file whose header does not
+// tell the numbering of its actions, the numbering under which the command blocks
+// walk to their ends is taken (file->format.actions).
 bool LoadReplay(Replay* replay, const char* path);
 
 // Whether a load has filled the name tables in this process.

@@ -1,5 +1,8 @@
 #include "ReplayFile.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <zlib.h>
 
 #include "Compat.h"
@@ -109,6 +112,157 @@ void ReadBlocks(int fd, ReplayFile* file)
     }
 }
 
+uint32_t LittleU32(const unsigned char* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A reused buffer for compressed blocks too big for the stack one.
+class BlockInput {
+public:
+    ~BlockInput() { free(bytes_); }
+    unsigned char* Get(uint32_t size)
+    {
+        if (size > size_) {
+            unsigned char* grown = static_cast<unsigned char*>(realloc(bytes_, size));
+            if (grown == nullptr)
+                return nullptr;
+            bytes_ = grown;
+            size_ = size;
+        }
+        return bytes_;
+    }
+
+private:
+    unsigned char* bytes_ = nullptr;
+    uint32_t size_ = 0;
+};
+
+// The blocks of a version-1 file, from where the stream stands: block headers of
+// format->blockHeaderSize bytes, each block inflated into a slot of
+// min(its decompressed size, room left). The streams are not always terminated
+// (the game flushes them), so each is inflated as far as its bytes go. Stops
+// quietly where the file ends or a block claims more bytes than the file has left.
+// False only when memory runs out.
+bool ReadVersionedBlocks(BlockStream& stream, int64_t fileLeft, ReplayFile* file)
+{
+    z_stream z = {};
+    if (inflateInit(&z) != Z_OK) {
+        ReportError("malloc");
+        return false;
+    }
+    unsigned char small[kInputBufferSize];
+    BlockInput large;
+    uint32_t remaining = file->header.dataSize;
+    uint32_t position = 0;
+    uint32_t headerSize = file->format.blockHeaderSize;
+    bool ok = true;
+
+    for (int32_t i = 0; i < file->header.blockCount && remaining > 0; ++i) {
+        unsigned char head[12];
+        if (stream.Read(head, headerSize) != headerSize)
+            break;
+        fileLeft -= headerSize;
+        uint32_t compressed, decompressed;
+        if (headerSize == 8) {
+            compressed = static_cast<uint32_t>(head[0] | head[1] << 8);
+            decompressed = static_cast<uint32_t>(head[2] | head[3] << 8);
+        } else {
+            compressed = LittleU32(head);
+            decompressed = LittleU32(head + 4);
+        }
+        if (compressed > fileLeft)
+            break;  // cut off: what the file still holds is no whole block
+        unsigned char* source = compressed <= sizeof small ? small : large.Get(compressed);
+        if (source == nullptr) {
+            ReportError("malloc");
+            ok = false;
+            break;
+        }
+        if (stream.Read(source, compressed) != compressed)
+            break;
+        fileLeft -= compressed;
+
+        uint32_t slot = decompressed < remaining ? decompressed : remaining;
+        inflateReset(&z);
+        z.next_in = source;
+        z.avail_in = compressed;
+        z.next_out = file->data + position;
+        z.avail_out = slot;
+        inflate(&z, Z_SYNC_FLUSH);
+        position += slot;
+        remaining -= slot;
+    }
+    inflateEnd(&z);
+    return ok;
+}
+
+// Where the version-1 header of a prefixed file begins, from the prefix's own size
+// field; 0 when the first bytes are no such prefix.
+uint32_t PrefixedSignatureOffset(const unsigned char* first)
+{
+    if (memcmp(first, "GRBN", 4) != 0)
+        return 0;
+    uint32_t area = LittleU32(first + 0x0C);
+    return area <= UINT32_MAX - kGrbnPrefixSize ? kGrbnPrefixSize + area : 0;
+}
+
+// Reads the rest of a file in the version-1 layout: the header at
+// format.signatureOffset is in file->header, file->data is null. False (with the
+// error reported) when memory runs out.
+bool ReadVersioned(int fd, ReplayFile* file)
+{
+    const ReplayFormat& format = file->format;
+    long end = _lseek(fd, 0, SEEK_END);
+    int64_t firstBlock = static_cast<int64_t>(format.signatureOffset) + format.headerSize;
+    int64_t fileLeft = end > firstBlock ? end - firstBlock : 0;
+
+    // The first block header tells its own size by its checksum; the version tells
+    // it when the checksum cannot.
+    unsigned char first[12] = {};
+    _lseek(fd, static_cast<long>(firstBlock), SEEK_SET);
+    unsigned got = ReadFully(fd, first, sizeof first);
+    uint32_t size = BlockHeaderSizeByChecksum(first, got);
+    if (size == 0)
+        size = format.range == FormatRange::Reforged ? 12 : 8;
+    file->format.blockHeaderSize = size;
+    _lseek(fd, static_cast<long>(firstBlock), SEEK_SET);
+
+    uint32_t dataSize = file->header.dataSize;
+    file->data = static_cast<unsigned char*>(calloc(dataSize != 0 ? dataSize : 1, 1));
+    if (file->data == nullptr) {
+        ReportError("malloc");
+        return false;
+    }
+    BlockStream stream(fd);
+    return ReadVersionedBlocks(stream, fileLeft, file);
+}
+
+// The version-1 header of the file, at offset 0 or behind a prefix, into file:
+// true when there is one that a reading places.
+bool FindVersionedHeader(int fd, ReplayFile* file)
+{
+    const unsigned char* first = reinterpret_cast<const unsigned char*>(&file->header);
+    ReplayFormat format = TellFormat(first, kHeaderSize);
+    if (format.range != FormatRange::Classic) {
+        file->format = format;
+        return true;
+    }
+    uint32_t offset = PrefixedSignatureOffset(first);
+    if (offset == 0 || _lseek(fd, static_cast<long>(offset), SEEK_SET) != static_cast<long>(offset))
+        return false;
+    ReplayHeader inner;
+    if (ReadFully(fd, &inner, kHeaderSize) != kHeaderSize)
+        return false;
+    format = TellFormat(reinterpret_cast<const unsigned char*>(&inner), kHeaderSize);
+    if (format.range == FormatRange::Classic)
+        return false;
+    format.signatureOffset = offset;
+    file->header = inner;
+    file->format = format;
+    return true;
+}
+
 }  // namespace
 
 ReplayFile* ReadReplayFile(const char* path)
@@ -135,6 +289,17 @@ ReplayFile* ReadReplayFile(const char* path)
         _close(fd);
         free(file);
         return nullptr;
+    }
+
+    file->format = TellFormat(reinterpret_cast<const unsigned char*>(&file->header), kHeaderSize);
+    if (FindVersionedHeader(fd, file)) {
+        bool read = ReadVersioned(fd, file);
+        _close(fd);
+        if (!read) {
+            ReleaseReplayFile(file);
+            return nullptr;
+        }
+        return file;
     }
 
     // The blocks start at 64 whatever the header says about its own size.

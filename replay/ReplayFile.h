@@ -16,9 +16,16 @@
 //        0    2  compressedSize    bytes of zlib stream behind the block header
 //        2    2  decompressedSize  bytes the block adds to the data buffer
 //        4    4  not interpreted
+//
+// A file with the replay signature and a version-1 header (68 bytes, at offset 0
+// or behind a prefix) is read in its own layout instead; see ReplayFormat.h.
+// Its first 64 bytes from the signature are kept in `header` as well, whose
+// dataSize and blockCount are then those of that header.
 #pragma once
 
 #include <cstdint>
+
+#include "ReplayFormat.h"
 
 struct ReplayHeader {
     uint8_t unknown0[40];
@@ -42,6 +49,7 @@ static_assert(sizeof(BlockHeader) == 8, "BlockHeader is 8 bytes");
 struct ReplayFile {
     ReplayHeader header;  // the file's first 64 bytes, as read
     unsigned char* data;  // owned, header.dataSize bytes, zero-filled at allocation
+    ReplayFormat format;  // the container's facts and the reading they choose
 };
 
 // Reads the replay file at path (ANSI code page, opened untranslated). Returns a
@@ -49,6 +57,8 @@ struct ReplayFile {
 // path is null, the file cannot be opened, holds fewer than 64 bytes, or memory
 // runs out ("open", "read", "malloc" through perror). A file cut off inside its
 // blocks is no failure: the blocks read whole are in place, the rest is zero.
+// In the version-1 layout the same holds; block headers are 8 or 12 bytes (by the
+// first one's checksum), and bytes behind the last block are not read.
 ReplayFile* ReadReplayFile(const char* path);
 
 // Releases the data buffer, then the record. Accepts null.

@@ -8,7 +8,8 @@
 
 const char* RaceText(const PlayerRecord* player)
 {
-    if (player->team == 12)
+    uint32_t observers = player->observerTeam != 0 ? player->observerTeam : 12;
+    if (player->team == observers)
         return "Observer";
     // Whole-value comparisons: a value with several flags set is "Random".
     switch (player->race) {

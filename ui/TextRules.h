@@ -6,7 +6,8 @@
 struct PlayerRecord;
 struct Replay;
 
-// "Observer" for team 12, else "Human", "Orc", "Night Elf", "Undead" or "Random".
+// "Observer" on the observer team (12; 24 from 1.29 on), else "Human", "Orc",
+// "Night Elf", "Undead" or "Random".
 const char* RaceText(const PlayerRecord* player);
 
 // Room for the longest text, "1193:02:47", and its terminator.

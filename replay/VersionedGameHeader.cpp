@@ -1,0 +1,419 @@
+// The game header as every format version other than the classic reading lays it
+// out (see GameHeader.h). Every read is bounded by the data, as in the classic walk.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Compat.h"
+#include "Diagnostics.h"
+#include "GameHeader.h"
+#include "HeaderWalk.h"
+#include "ReplayFile.h"
+
+using header_walk::AddComputer;
+using header_walk::Cursor;
+using header_walk::Place;
+using header_walk::PlayerRecordInside;
+
+namespace {
+
+const int64_t kHostRecordOffset = 5;  // behind 4 constant bytes and the host's 0x00
+const int64_t kSettingsLead = 13;     // decoded settings bytes before the map path
+const uint8_t kPlayerKind = 0x16;
+const uint8_t kSlotKind = 0x19;
+const uint8_t kMetadataOld = 0x39;
+const uint8_t kMetadataNew = 0x38;
+const uint8_t kProfiles = 3;
+const uint8_t kSlotUsed = 2;
+const uint8_t kSelectableRace = 0x40;
+const size_t kMaxPositions = 65535;
+
+// Groups of a mask byte and up to seven data bytes; a data byte whose mask bit is
+// clear is stored one higher. Returns the decoded length.
+size_t DecodeSettings(const unsigned char* stored, size_t length, unsigned char* decoded)
+{
+    size_t count = 0;
+    uint8_t mask = 0;
+    for (size_t j = 0; j < length; ++j) {
+        if (j % 8 == 0) {
+            mask = stored[j];
+            continue;
+        }
+        bool asStored = (mask >> (j % 8)) & 1;
+        decoded[count++] = asStored ? stored[j] : static_cast<unsigned char>(stored[j] - 1);
+    }
+    return count;
+}
+
+char* CopyText(const unsigned char* text, size_t length)
+{
+    char* copy = static_cast<char*>(malloc(length + 1));
+    if (copy != nullptr) {
+        memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    return copy;
+}
+
+// The map path and the creator from the decoded settings; false when the
+// settings end before them or memory runs out.
+bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length)
+{
+    unsigned char* decoded = static_cast<unsigned char*>(malloc(length != 0 ? length : 1));
+    if (decoded == nullptr) {
+        ReportError("malloc");
+        return false;
+    }
+    size_t size = DecodeSettings(stored, length, decoded);
+    bool ok = false;
+    if (size > kSettingsLead) {
+        const unsigned char* path = decoded + kSettingsLead;
+        size_t left = size - kSettingsLead;
+        const void* end = memchr(path, 0, left);
+        if (end != nullptr) {
+            size_t pathLength = static_cast<const unsigned char*>(end) - path;
+            const unsigned char* creator = path + pathLength + 1;
+            left -= pathLength + 1;
+            const void* creatorEnd = memchr(creator, 0, left);
+            size_t creatorLength = creatorEnd != nullptr
+                                       ? static_cast<size_t>(static_cast<const unsigned char*>(creatorEnd) - creator)
+                                       : left;
+            info->mapPath = CopyText(path, pathLength);
+            info->trailingText = CopyText(creator, creatorLength);
+            ok = info->mapPath != nullptr && info->trailingText != nullptr;
+            if (!ok)
+                ReportError("malloc");
+        }
+    }
+    free(decoded);
+    if (!ok)
+        return false;
+    // Paths of later versions use forward slashes.
+    char* name = info->mapPath;
+    for (char* c = info->mapPath; *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    info->mapName = name;
+    char* dot = strrchr(name, '.');
+    if (dot != nullptr)
+        *dot = '\0';
+    return true;
+}
+
+// ---- the player profiles of metadata records: a few protobuf fields ----
+
+struct Field {
+    uint32_t number = 0;
+    uint32_t wireType = 0;
+    uint64_t value = 0;                    // varint
+    const unsigned char* bytes = nullptr;  // length-delimited
+    size_t length = 0;
+};
+
+class Message {
+public:
+    Message(const unsigned char* bytes, size_t length) : at_(bytes), end_(bytes + length) {}
+
+    // The next field; false at the end or at bytes that are no field we can skip.
+    bool Next(Field* field)
+    {
+        uint64_t key;
+        if (at_ == end_ || !Varint(&key))
+            return false;
+        field->number = static_cast<uint32_t>(key >> 3);
+        field->wireType = static_cast<uint32_t>(key & 7);
+        switch (field->wireType) {
+        case 0:
+            return Varint(&field->value);
+        case 1:
+            return Skip(8);
+        case 2: {
+            uint64_t length;
+            if (!Varint(&length) || length > static_cast<uint64_t>(end_ - at_))
+                return false;
+            field->bytes = at_;
+            field->length = static_cast<size_t>(length);
+            at_ += length;
+            return true;
+        }
+        case 5:
+            return Skip(4);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Varint(uint64_t* value)
+    {
+        *value = 0;
+        for (int shift = 0; shift < 64 && at_ < end_; shift += 7) {
+            uint8_t byte = *at_++;
+            *value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0)
+                return true;
+        }
+        return false;
+    }
+    bool Skip(size_t count)
+    {
+        if (count > static_cast<size_t>(end_ - at_))
+            return false;
+        at_ += count;
+        return true;
+    }
+
+    const unsigned char* at_;
+    const unsigned char* end_;
+};
+
+struct Profile {
+    uint32_t id;
+    const unsigned char* name;
+    size_t length;
+};
+
+// One profile message: field 1 the player id, field 2 the full name.
+bool ReadProfile(const unsigned char* bytes, size_t length, Profile* profile)
+{
+    Message message(bytes, length);
+    Field field;
+    bool hasId = false;
+    profile->name = nullptr;
+    while (message.Next(&field)) {
+        if (field.number == 1 && field.wireType == 0) {
+            profile->id = static_cast<uint32_t>(field.value);
+            hasId = true;
+        } else if (field.number == 2 && field.wireType == 2) {
+            profile->name = field.bytes;
+            profile->length = field.length;
+        }
+    }
+    return hasId && profile->name != nullptr;
+}
+
+// Calls take(profile) for each profile of a subtype-3 payload: a list of profile
+// messages in field 1 (saved by the game), or one profile itself (server-written).
+template <typename Take>
+void ForEachProfile(const unsigned char* payload, size_t length, Take take)
+{
+    Message message(payload, length);
+    Field field;
+    Profile profile;
+    if (!message.Next(&field))
+        return;
+    if (field.number != 1 || field.wireType != 2) {
+        if (ReadProfile(payload, length, &profile))
+            take(profile);
+        return;
+    }
+    do {
+        if (field.number == 1 && field.wireType == 2 && ReadProfile(field.bytes, field.length, &profile))
+            take(profile);
+    } while (message.Next(&field));
+}
+
+// The player whose record holds a shortened name (a proper prefix of the profile's)
+// and the profile to take it from.
+PlayerRecord* Shortened(const GameInfo* info, const Profile& profile)
+{
+    PlayerRecord* record = FindPlayer(info, profile.id);
+    if (record == nullptr)
+        return nullptr;
+    size_t length = strlen(record->name);
+    if (length >= profile.length || memcmp(record->name, profile.name, length) != 0 ||
+        memchr(profile.name, 0, profile.length) != nullptr)
+        return nullptr;
+    return record;
+}
+
+// Gives shortened names their full text, from the profiles of the metadata
+// records at [first, end) of the data; the texts live in info->fullNames.
+bool TakeFullNames(GameInfo* info, const Cursor& walk, int64_t first, int64_t end)
+{
+    auto eachProfile = [&](auto take) {
+        for (int64_t at = first; at < end;) {
+            Cursor record = walk;
+            record.position = at;
+            uint8_t subtype = 0;
+            uint32_t length = 0;  // the walk that found the records checked their bytes
+            if (!record.U8(1, &subtype) || !record.U32(2, &length))
+                return;
+            size_t count;
+            const unsigned char* payload = record.Rest(6, &count);
+            if (subtype == kProfiles && length <= count)
+                ForEachProfile(payload, length, take);
+            at += 6 + static_cast<int64_t>(length);
+        }
+    };
+    size_t needed = 0;
+    eachProfile([&](const Profile& profile) {
+        if (Shortened(info, profile) != nullptr)
+            needed += profile.length + 1;
+    });
+    if (needed == 0)
+        return true;
+    info->fullNames = static_cast<char*>(malloc(needed));
+    if (info->fullNames == nullptr) {
+        ReportError("malloc");
+        return false;
+    }
+    char* next = info->fullNames;
+    eachProfile([&](const Profile& profile) {
+        PlayerRecord* record = Shortened(info, profile);
+        if (record == nullptr)
+            return;
+        memcpy(next, profile.name, profile.length);
+        next[profile.length] = '\0';
+        record->name = next;
+        next += profile.length + 1;
+    });
+    return true;
+}
+
+// Applies one used slot; false when its fields lie outside the data.
+bool ApplySlot(GameInfo* info, const Cursor& cursor, int64_t slot, int64_t width)
+{
+    uint8_t id, status, computer, team, colour, race;
+    if (!cursor.U8(slot, &id) || !cursor.U8(slot + 2, &status) || !cursor.U8(slot + 3, &computer) ||
+        !cursor.U8(slot + 4, &team) || !cursor.U8(slot + 5, &colour) || !cursor.U8(slot + 6, &race))
+        return false;
+    if (status != kSlotUsed)
+        return true;
+    PlayerRecord* record = nullptr;
+    if (computer != 0) {
+        bool inside;
+        record = AddComputer(info, cursor, slot, width, &inside);
+        if (!inside)
+            return false;
+    } else {
+        record = FindPlayer(info, id);
+    }
+    if (record == nullptr)
+        return true;
+    record->team = team;
+    record->colour = colour;
+    record->race = race & ~kSelectableRace;
+    return true;
+}
+
+}  // namespace
+
+bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart)
+{
+    if (info == nullptr || file == nullptr || file->data == nullptr || dataStart == nullptr)
+        return false;
+    const ReplayFormat& format = file->format;
+    info->players = nullptr;
+    info->playerList = nullptr;
+    info->playerCount = 0;
+    info->playersFound = 0;
+    info->mapPath = nullptr;
+    info->mapName = nullptr;
+    info->trailingText = nullptr;
+    info->gameType = 0;
+    info->fullNames = nullptr;
+    info->metadataId = 0;
+    info->version = static_cast<int32_t>(format.patch);
+    info->durationMs = format.durationMs;
+
+    Cursor cursor(file->data, file->header.dataSize);
+    auto moveTo = [&](int64_t position) {
+        cursor.position = position;
+        *dataStart = static_cast<int32_t>(position);
+    };
+
+    if (!PlayerRecordInside(cursor, kHostRecordOffset))
+        return false;
+    PlayerNode* host = new (std::nothrow) PlayerNode();
+    if (host == nullptr) {
+        ReportError("new");
+        return false;
+    }
+    info->playerList = host;
+    int32_t recordSize;
+    host->record = GetPlayer(cursor.Checked(kHostRecordOffset), &recordSize);
+    if (host->record == nullptr)
+        return false;
+    host->record->race &= ~kSelectableRace;
+
+    // Game name, second text, masked settings.
+    moveTo(kHostRecordOffset + recordSize);
+    int64_t length;
+    for (int text = 0; text < 2; ++text) {
+        if (!cursor.TextLength(0, &length))
+            return false;
+        moveTo(cursor.position + length + 1);
+    }
+    if (!cursor.TextLength(0, &length) ||
+        !TakeSettings(info, cursor.Checked(0), static_cast<size_t>(length)))
+        return false;
+    moveTo(cursor.position + length + 1);
+
+    uint32_t count, gameType;
+    if (!cursor.U32(0, &count) || !cursor.U32(4, &gameType) || !cursor.Inside(8, 4))
+        return false;
+    info->playerCount = static_cast<int32_t>(count);
+    info->gameType = static_cast<uint8_t>(gameType);
+    if (info->playerCount < 0)
+        return false;
+    if (count > kMaxPositions) {  // ids are bytes: no such table can be filled
+        errno = ENOMEM;
+        ReportError("malloc: players");
+        return false;
+    }
+    info->players = static_cast<PlayerRecord**>(calloc(count != 0 ? count : 1, sizeof(PlayerRecord*)));
+    if (info->players == nullptr) {
+        ReportError("malloc: players");
+        return false;
+    }
+    Place(info, host);
+    moveTo(cursor.position + 12);
+
+    uint8_t kind;
+    while (cursor.U8(0, &kind) && kind == kPlayerKind) {
+        if (!PlayerRecordInside(cursor, 1))
+            return false;
+        PlayerNode* node = new (std::nothrow) PlayerNode();
+        if (node == nullptr) {
+            ReportError("malloc");
+            return false;
+        }
+        node->record = GetPlayer(cursor.Checked(1), &recordSize);
+        if (node->record == nullptr) {
+            delete node;
+            return false;
+        }
+        node->record->race &= ~kSelectableRace;
+        moveTo(cursor.position + 1 + recordSize + 4);
+        Place(info, node);
+    }
+
+    int64_t metadata = cursor.position;
+    while (cursor.U8(0, &kind) && (kind == kMetadataOld || kind == kMetadataNew)) {
+        uint32_t size;
+        if (!cursor.U32(2, &size) || !cursor.Inside(6, size))
+            return false;
+        if (info->metadataId != kMetadataNew)
+            info->metadataId = kind;
+        moveTo(cursor.position + 6 + size);
+    }
+
+    uint16_t n;
+    uint8_t slots;
+    if (!cursor.U8(0, &kind) || kind != kSlotKind || !cursor.U16(1, &n) || !cursor.U8(3, &slots) ||
+        !cursor.Inside(0, 3 + static_cast<int64_t>(n)))
+        return false;
+    int64_t width = slots != 0 ? (static_cast<int64_t>(n) - 7) / slots : 0;
+    if (slots != 0 && width < 7)
+        return false;
+    for (int64_t k = 0; k < slots; ++k)
+        if (!ApplySlot(info, cursor, 4 + k * width, width))
+            return false;
+    for (PlayerNode* node = info->playerList; node != nullptr; node = node->next)
+        node->record->observerTeam = format.observerTeam;  // computers included
+    int64_t records = cursor.position;
+    moveTo(cursor.position + 3 + n);
+    return TakeFullNames(info, cursor, metadata, records);
+}
