@@ -36,6 +36,38 @@ static std::string Duration(const Replay& replay)
     return text;
 }
 
+// The version facts of a file read in the layout of its own version; the classic
+// reading shows what it always showed.
+static const ReplayFormat* OwnFormat(const Replay& replay)
+{
+    if (replay.file == nullptr || replay.file->format.range == FormatRange::Classic)
+        return nullptr;
+    return &replay.file->format;
+}
+
+// "1.28" from 28, "1.32" from 10032, "2.00" from 10100; empty for a patch field
+// that holds no patch number.
+static std::string PatchText(uint32_t patch)
+{
+    char text[32] = "";
+    if (patch <= 99)
+        snprintf(text, sizeof text, "1.%02u", patch);
+    else if (patch >= 10000 && patch <= 19999)
+        snprintf(text, sizeof text, "%u.%02u", (patch - 10000) / 100 + 1, patch % 100);
+    return text;
+}
+
+static std::string VersionText(const ReplayFormat& format)
+{
+    std::string text = format.product;
+    std::string patch = PatchText(format.patch);
+    if (!patch.empty())
+        text += (text.empty() ? "" : " ") + patch;
+    text += (text.empty() ? "build " : ", build ") + std::to_string(format.build);
+    text += " (header " + std::to_string(format.headerVersion) + ", patch " + std::to_string(format.patch) + ")";
+    return text;
+}
+
 template <typename Visit>
 static void ForEachPlayer(const Replay& replay, Visit visit)
 {
@@ -145,6 +177,10 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
     }
     text += "\nDuration: ";
     text += Duration(replay);
+    if (const ReplayFormat* format = OwnFormat(replay)) {
+        text += "\nVersion:  ";
+        text += VersionText(*format);
+    }
     text += "\n\n";
     ShowPlayers(out, replay);
     if (options.withActions) {
@@ -232,6 +268,24 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
     JsonNumber(text, "durationMs", replay.durationMs);
     text += ',';
     JsonText(text, "duration", Duration(replay).c_str());
+    if (const ReplayFormat* format = OwnFormat(replay)) {
+        text += ",\"format\":{";
+        JsonText(text, "reading", FormatRangeName(format->range));
+        text += ',';
+        JsonNumber(text, "headerVersion", format->headerVersion);
+        text += ',';
+        JsonText(text, "product", format->product);
+        text += ',';
+        JsonNumber(text, "patch", format->patch);
+        text += ',';
+        JsonNumber(text, "build", format->build);
+        text += ',';
+        JsonNumber(text, "blockHeaderSize", format->blockHeaderSize);
+        text += ',';
+        JsonKey(text, "renumbered");
+        text += format->actions == ActionSet::Renumbered ? "true" : "false";
+        text += '}';
+    }
     text += ",\"players\":[";
     bool first = true;
     ForEachPlayer(replay, [&](const PlayerRecord& player) {

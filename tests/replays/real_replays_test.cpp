@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ActionList.h"
+#include "ReplayFormat.h"
 #include "Diagnostics.h"
 #include "GameHeader.h"
 #include "Replay.h"
@@ -65,7 +66,94 @@ std::string RefusalReason(const std::string& path)
     return reason;
 }
 
+struct KnownPlayer {
+    uint32_t id;
+    std::string name;
+    std::string race;
+};
+
+struct KnownReplay {
+    const char* file;
+    const char* map;
+    uint32_t durationMs;
+    uint32_t headerVersion;
+    uint32_t patch;
+    uint32_t build;
+    std::vector<KnownPlayer> players;
+};
+
+const KnownReplay kKnownReplays[] = {
+#include "KnownReplays.inc"
+};
+
+const char* Folder()
+{
+    const char* folder = getenv("VESMARK_REPLAYS");
+    return folder != nullptr && fs::is_directory(folder) ? folder : nullptr;
+}
+
 }  // namespace
+
+// Every real replay is of a version that the classic reading does not cover, and
+// each has its own reading: all load, and under the action layouts the load chose
+// every command block walks to exactly its length.
+TEST(RealReplays, EveryFileLoadsAndItsCommandBlocksWalkToTheirEnds)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    std::map<std::string, int> ranges;
+    int64_t blocks = 0;
+    for (const fs::path& path : ReplayFiles(folder)) {
+        SCOPED_TRACE(path.string());
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        const ReplayFormat& format = replay.file->format;
+        EXPECT_NE(format.range, FormatRange::Classic);
+        EXPECT_EQ(replay.walk.setCount, 1);
+        EXPECT_EQ(replay.walk.failures[0], 0) << "of " << replay.walk.blocks << " command blocks";
+        blocks += replay.walk.blocks;
+        std::string range = FormatRangeName(format.range);
+        if (format.actions == ActionSet::Renumbered)
+            range += " (2.0.2 numbering)";
+        ++ranges[range];
+    }
+    printf("command blocks walked: %lld\n", static_cast<long long>(blocks));
+    for (const auto& [range, count] : ranges)
+        printf("  %s: %d files\n", range.c_str(), count);
+}
+
+// Players, map, duration and version facts of files checked by hand.
+TEST(RealReplays, KnownFilesShowWhatTheyHold)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    for (const KnownReplay& known : kKnownReplays) {
+        SCOPED_TRACE(known.file);
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, (fs::path(folder) / known.file).string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        EXPECT_STREQ(replay.mapName, known.map);
+        EXPECT_EQ(replay.durationMs, known.durationMs);
+        const ReplayFormat& format = replay.file->format;
+        EXPECT_EQ(format.headerVersion, known.headerVersion);
+        EXPECT_EQ(format.patch, known.patch);
+        EXPECT_EQ(format.build, known.build);
+        std::vector<std::string> shown, expected;
+        for (int32_t i = 0; i < replay.playerCount; ++i)
+            if (const PlayerRecord* player = replay.players[i])
+                shown.push_back(std::to_string(player->id) + " " + player->name + " " + RaceText(player));
+        for (const KnownPlayer& player : known.players)
+            expected.push_back(std::to_string(player.id) + " " + player.name + " " + player.race);
+        EXPECT_EQ(shown, expected);
+    }
+}
 
 TEST(RealReplays, EachLoadsOrIsRefused)
 {
