@@ -186,6 +186,8 @@ void ActionList::Clear()
     count = 0;
     stream = nullptr;
     streamLength = 0;
+    versioned = false;
+    actionSet = ActionSet::Early;
 }
 
 const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut)

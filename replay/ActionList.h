@@ -50,6 +50,10 @@ struct ActionList {
     int32_t streamLength = 0;
     uint32_t gameTimeMs = 0;
     const unsigned char* cursor = nullptr;
+    // Set by a versioned scan: the entries' bytes are of that version, laid out as
+    // actionSet says (known once the load has told the numbering).
+    bool versioned = false;
+    ActionSet actionSet = ActionSet::Early;
 
     ActionList() = default;
     ActionList(const ActionList&) = delete;

@@ -112,6 +112,7 @@ static bool LoadVersioned(Replay* replay)
         walk.setCount = 1;
     }
     format.actions = ActionSetOf(format, renumbered);
+    replay->actions.actionSet = format.actions;
     if (!scanned)
         return false;
 

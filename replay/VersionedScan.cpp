@@ -167,9 +167,10 @@ bool ActionList::ScanVersionedData(const unsigned char* bytes, int32_t length, F
     streamLength = length;
     cursor = bytes;
     gameTimeMs = 0;
+    versioned = true;
+    actionSet = walk != nullptr && walk->setCount > 0 ? walk->sets[0] : ActionSet::Early;
     if (length <= 0 || bytes == nullptr)
         return true;
     Walk scan(*this, bytes, length, range, walk);
-    bool ok = scan.Run();
-    return ok;
+    return scan.Run();
 }
