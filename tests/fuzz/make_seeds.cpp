@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ReplayWriter.h"
+#include "VersionWriter.h"
 
 using namespace fixture;
 
@@ -59,6 +60,44 @@ void Write(const std::filesystem::path& folder, const std::string& name, const B
     WriteFileBytes((folder / name).string(), bytes);
 }
 
+// A game of a range's layout: two players, a computer, metadata names from
+// Reforged on, and data blocks of that version.
+VersionedReplayPlan VersionedGame(char range)
+{
+    VersionedReplayPlan plan = PlanForRange(range);
+    plan.header.hostName = "Grubby";
+    plan.header.playerCount = 3;
+    plan.header.players = {ListedPlayer{2, "Moo", Bytes(1, 0), {}}};
+    SlotRecord host, guest, computer;
+    host.playerId = 1;
+    guest.playerId = 2;
+    guest.team = 1;
+    computer.computer = 1;
+    computer.race = 0x48;
+    plan.header.slots = {host, guest, computer};
+    if (range >= 'F')
+        plan.header.metadata = {MetadataRecord{static_cast<uint8_t>(range == 'G' ? 0x38 : 0x39), 3,
+                                               ProfileListPayload({PlayerProfile{2, "Moon#2", "", {}}}), {}}};
+    bool early = range == 'A';
+    uint8_t flags = early ? 1 : 2;
+    Bytes train = {0x10, 0x40};
+    train.resize(flags + 1, 0);
+    Bytes order = {'h', 'p', 'e', 'o'};
+    train.insert(train.end(), order.begin(), order.end());
+    train.resize(train.size() + (early ? 0 : 8), 0xFF);
+    VersionedDataWriter data;
+    data.StartBlocks();
+    if (!early)
+        data.Chat(1, 0x20, 0, "gl hf");
+    data.TimeSlot(early ? 0x1E : 0x1F, 250,
+                  {CommandBlock(1, train), CommandBlock(2, {0x18, 0x01, 0x00}),
+                   CommandBlock(2, {0x51, 0x01, 100, 0, 0, 0, 50, 0, 0, 0}),
+                   CommandBlock(1, {0x60, 0, 0, 0, 0, 0, 0, 0, 0, 'h', 'i', 0})});
+    data.Checksum(early ? 0x20 : 0x22).LeaveGame(2).Raw({0x00});
+    plan.data = data.Get();
+    return plan;
+}
+
 Bytes Prefixed(const Bytes& prefix, const Bytes& bytes)
 {
     Bytes out = prefix;
@@ -98,6 +137,21 @@ int main(int argc, char** argv)
         Write(root / "fuzz_cells", name, Prefixed({0x7F, 0x03, 0x00, 0x02}, bytes));
         Write(root / "fuzz_cells", "small-" + name, Prefixed({0x05, 0x01, 0x00, 0x00}, bytes));
     }
+
+    const char ranges[] = "ACDEFG";
+    for (const char* range = ranges; *range != '\0'; ++range) {
+        VersionedReplayPlan plan = VersionedGame(*range);
+        std::string name = std::string("range-") + *range;
+        Bytes file = VersionedReplayBytes(plan);
+        Write(root / "fuzz_load", name + ".w3g", file);
+        Bytes stream = VersionedHeaderBytes(plan.header);
+        stream.insert(stream.end(), plan.data.begin(), plan.data.end());
+        uint8_t selector = static_cast<uint8_t>(std::string("ACDEF").find(*range == 'G' ? 'F' : *range));
+        if (*range == 'G')
+            selector |= 0x40;
+        Write(root / "fuzz_versioned", name, Prefixed({selector}, stream));
+    }
+    Write(root / "fuzz_load", "grbn.w3g", Prefixed(GrbnPrefix(64, 60000), VersionedReplayBytes(VersionedGame('E'))));
 
     Write(root / "fuzz_header", "v4", Prefixed({4, 60}, Prefixed(header, ActionData())));
     Write(root / "fuzz_header", "v2", Prefixed({2, 60}, GameHeaderBytes(Header(7))));

@@ -1,0 +1,438 @@
+// The readings of the other format versions: which one a file gets, and what each
+// version's container, game header and data blocks change. Every fixture is laid
+// out by the versioned fixture writer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ActionLayouts.h"
+#include "ActionList.h"
+#include "Diagnostics.h"
+#include "GameHeader.h"
+#include "Replay.h"
+#include "ReplayFile.h"
+#include "ReplayWriter.h"
+#include "TextRules.h"
+#include "VersionWriter.h"
+
+using namespace fixture;
+
+namespace {
+
+struct Loaded {
+    std::unique_ptr<Replay> replay = std::make_unique<Replay>();
+    bool ok = false;
+    FormatRange range() const { return replay->file != nullptr ? replay->file->format.range : FormatRange::Classic; }
+    std::vector<std::string> Players() const
+    {
+        std::vector<std::string> shown;
+        for (int32_t i = 0; i < replay->playerCount; ++i)
+            if (const PlayerRecord* player = replay->players[i])
+                shown.push_back(std::string(player->name) + " " + RaceText(player));
+        return shown;
+    }
+    std::vector<int> ActionIds() const
+    {
+        std::vector<int> ids;
+        for (int32_t i = 0; i < replay->actions.count; ++i)
+            ids.push_back(replay->actions.entries[i].actionId);
+        return ids;
+    }
+};
+
+Loaded Load(const Bytes& bytes)
+{
+    Loaded loaded;
+    testing::internal::CaptureStderr();
+    loaded.ok = LoadReplay(loaded.replay.get(), WriteTempFile(bytes).c_str());
+    testing::internal::GetCapturedStderr();
+    return loaded;
+}
+
+// A move, and a selection that does not end its slot.
+Bytes MoveAction(char range)
+{
+    Bytes action = {0x12};
+    size_t payload = range == 'A' || range == 'B' ? 21 : range == 'C' ? 29 : 30;
+    action.resize(1 + payload, 0x00);
+    return action;
+}
+
+Bytes Select(uint16_t objects)
+{
+    ByteWriter w;
+    w.U8(0x16).U8(1).U16(objects);
+    for (uint16_t i = 0; i < objects; ++i)
+        w.U32(0x1000 + i).U32(0x1000 + i);
+    return w.Get();
+}
+
+// Host and one guest in slots 1 and 2, with races, of the range's layout.
+VersionedReplayPlan TwoPlayers(char range)
+{
+    VersionedReplayPlan plan = PlanForRange(range);
+    plan.header.hostName = "Grubby";
+    plan.header.players = {ListedPlayer{2, "Moon", Bytes(1, 0), {}}};
+    SlotRecord host;
+    host.playerId = 1;
+    host.race = 0x42;  // selectable, orc
+    SlotRecord guest;
+    guest.playerId = 2;
+    guest.team = 1;
+    guest.race = 0x44;
+    plan.header.slots = {host, guest};
+    uint8_t slot = range == 'A' ? 0x1E : 0x1F;
+    VersionedDataWriter data;
+    data.StartBlocks().TimeSlot(slot, 100, {CommandBlock(1, MoveAction(range)), CommandBlock(2, Select(2))});
+    data.LeaveGame(2).Raw({0x00});
+    plan.data = data.Get();
+    return plan;
+}
+
+}  // namespace
+
+TEST(ChoosingTheReading, TheFilesOwnHeaderChoosesIt)
+{
+    auto withPatch = [](char range, uint32_t patch, uint16_t build) {
+        VersionedReplayPlan plan = TwoPlayers(range);
+        plan.patch = patch;
+        plan.build = build;
+        return plan;
+    };
+    Bytes plain = VersionedReplayBytes(TwoPlayers('E'));
+    Bytes prefixed = GrbnPrefix(512, 60000);
+    prefixed.insert(prefixed.end(), plain.begin(), plain.end());
+    Bytes unsigned_ = plain;
+    unsigned_[0] = 'w';
+    VersionedReplayPlan textPatch = withPatch('E', 0x206F7420, 6059);  // " to "
+    textPatch.blockHeaderSize = 8;
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        FormatRange range;
+    } cases[] = {
+        {"1.07", VersionedReplayBytes(TwoPlayers('C')), FormatRange::Patch107},
+        {"1.13", VersionedReplayBytes(TwoPlayers('D')), FormatRange::Patch113},
+        {"1.14 of build 6040 is 1.14b", VersionedReplayBytes(withPatch('E', 14, 6040)), FormatRange::Patch114b},
+        {"1.14 of build 6039", VersionedReplayBytes(withPatch('D', 14, 6039)), FormatRange::Patch113},
+        {"1.26", plain, FormatRange::Patch114b},
+        {"behind a GRBN prefix", prefixed, FormatRange::Patch114b},
+        {"text in the patch field: by the build", VersionedReplayBytes(textPatch), FormatRange::Patch114b},
+        {"1.36", VersionedReplayBytes(TwoPlayers('F')), FormatRange::Reforged},
+        {"2.0", VersionedReplayBytes(TwoPlayers('G')), FormatRange::Reforged},
+        {"no signature", unsigned_, FormatRange::Classic},
+        {"version 1 of a patch no rule places", VersionedReplayBytes(withPatch('E', 5, 6059)), FormatRange::Classic},
+        {"1.14 of build 0 (an official replay)", VersionedReplayBytes(withPatch('E', 14, 0)), FormatRange::Classic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = Load(c.bytes);
+        EXPECT_EQ(loaded.range(), c.range);
+        if (c.range == FormatRange::Classic)
+            continue;  // what the classic reading makes of such bytes is its own affair
+        EXPECT_TRUE(loaded.ok);
+        EXPECT_STREQ(loaded.replay->mapName, "(2)EchoIsles");
+        EXPECT_EQ(loaded.Players(), (std::vector<std::string>{"Grubby Orc", "Moon Night Elf"}));
+        EXPECT_EQ(loaded.ActionIds(), (std::vector<int>{0x12, 0x16, 0}));
+        EXPECT_EQ(loaded.replay->walk.failures[0], 0);
+    }
+}
+
+// 1.00-1.02 files are read in their own layout only when the classic reading
+// refuses them; whatever it loads stays its own, and so does what it refuses.
+TEST(ChoosingTheReading, EarlyFilesAreReadAgainOnlyWhenTheClassicReadingRefusesThem)
+{
+    ReplayPlan classic;  // the classic layout, 0x1F time slots
+    classic.version = 2;
+    classic.header.others = {OtherPlayer{0x16, 2, "Moon", Bytes(8, 0), Bytes(4, 0)}};
+    classic.header.slots = {Slot{1, 0, 0, 0, 2, 0}, Slot{2, 0, 1, 1, 4, 0}};
+    DataWriter slots;
+    slots.TimeSlot(100, {CommandBlock(1, {0x18, 0x01, 0x03})}).End();
+    classic.data = slots.Get();
+    Loaded kept = Load(ReplayBytes(classic));
+    EXPECT_TRUE(kept.ok);
+    EXPECT_EQ(kept.range(), FormatRange::Classic);
+
+    Loaded early = Load(VersionedReplayBytes(TwoPlayers('A')));
+    EXPECT_TRUE(early.ok);
+    EXPECT_EQ(early.range(), FormatRange::Early);
+    EXPECT_EQ(early.Players(), (std::vector<std::string>{"Grubby Orc", "Moon Night Elf"}));
+    EXPECT_EQ(early.ActionIds(), (std::vector<int>{0x12, 0x16, 0}));
+
+    // Refused both ways (a block type neither table has): the classic outcome.
+    VersionedReplayPlan broken = TwoPlayers('A');
+    broken.data.insert(broken.data.begin() + 15, 0x30);
+    Bytes bytes = VersionedReplayBytes(broken);
+    Loaded refused = Load(bytes);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.range(), FormatRange::Classic);
+    std::string path = WriteTempFile(bytes);
+    ReplayFile* file = ReadReplayFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    GameInfo info;
+    int32_t dataStart = 0;
+    testing::internal::CaptureStderr();
+    bool parsed = ParseGameHeader(&info, file, &dataStart);
+    testing::internal::GetCapturedStderr();
+    ActionList list;
+    if (parsed && dataStart < static_cast<int32_t>(file->header.dataSize))
+        list.ScanReplayData(file->data + dataStart, static_cast<int32_t>(file->header.dataSize) - dataStart);
+    EXPECT_EQ(refused.replay->actions.count, list.count);
+    EXPECT_EQ(refused.replay->playerCount, info.playerCount);
+    ReleaseGameInfo(&info);
+    ReleaseReplayFile(file);
+}
+
+// The container's variations read to the same game.
+TEST(VersionedContainer, BlockHeadersStreamsAndTrailingBytes)
+{
+    auto bytesOf = [](char range, auto change) {
+        VersionedReplayPlan plan = TwoPlayers(range);
+        Bytes stream = VersionedHeaderBytes(plan.header);
+        stream.insert(stream.end(), plan.data.begin(), plan.data.end());
+        VersionedFileWriter file(1);
+        file.Patch(plan.patch).BuildNumber(plan.build).Stream(stream);
+        change(file);
+        return file.Build();
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"12-byte block headers with a 1.26 patch", bytesOf('E', [](VersionedFileWriter& f) { f.BlockHeaderSize(12); })},
+        {"8-byte block headers with a 1.36 patch", bytesOf('F', [](VersionedFileWriter& f) { f.BlockHeaderSize(8); })},
+        {"streams ended by a sync flush", bytesOf('F', [](VersionedFileWriter& f) { f.SyncFlush(); })},
+        {"bytes behind the last block", bytesOf('E', [](VersionedFileWriter& f) { f.Trailing(Bytes(132, 0x4E)); })},
+        {"no checksum matches: the version decides", bytesOf('F', [](VersionedFileWriter& f) { f.SpoilHeaderChecksum(0); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = Load(c.bytes);
+        EXPECT_TRUE(loaded.ok);
+        EXPECT_EQ(loaded.Players(), (std::vector<std::string>{"Grubby Orc", "Moon Night Elf"}));
+        EXPECT_EQ(loaded.ActionIds(), (std::vector<int>{0x12, 0x16, 0}));
+    }
+}
+
+TEST(VersionedContainer, AFileCutAnywhereIsRefusedOrShownAndNeverReadPastItsEnd)
+{
+    Bytes whole = VersionedReplayBytes(TwoPlayers('F'));
+    for (size_t keep = 0; keep < whole.size(); keep += whole.size() / 37 + 1) {
+        SCOPED_TRACE(keep);
+        Loaded loaded = Load(Bytes(whole.begin(), whole.begin() + static_cast<long>(keep)));
+        EXPECT_LE(loaded.replay->actions.count, 3);
+    }
+}
+
+TEST(VersionedGameHeader, FullNamesFromProfilesReplaceOnlyShortenedOnes)
+{
+    VersionedReplayPlan plan = TwoPlayers('F');
+    plan.header.hostName = "WaN#1734";
+    plan.header.players = {ListedPlayer{2, "\xD0\xA0\xD0\xBE\xD0", Bytes(1, 0), {}},
+                           ListedPlayer{3, "Other", Bytes(1, 0), {}}};
+    plan.header.playerCount = 3;
+    plan.header.metadata = {
+        MetadataRecord{0x39, 4, Bytes{}, {}},
+        MetadataRecord{0x39, 3,
+                       ProfileListPayload({PlayerProfile{1, "WaN#1734", "clan", {}},
+                                           PlayerProfile{2, "\xD0\xA0\xD0\xBE\xD0\xB7#228941", "", {}},
+                                           PlayerProfile{9, "Ghost#1", "", {}}}),
+                       {}},
+        MetadataRecord{0x39, 3, ServerProfilePayload(3, "Someone#99"), {}},
+    };
+    Loaded loaded = Load(VersionedReplayBytes(plan));
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.Players(), (std::vector<std::string>{"WaN#1734 Orc", "\xD0\xA0\xD0\xBE\xD0\xB7#228941 Night Elf",
+                                                          "Other Random"}));
+    EXPECT_EQ(loaded.replay->metadataId, 0x39);
+}
+
+TEST(VersionedGameHeader, SlotsByTheirRecordLengthAndObserversByVersion)
+{
+    struct Case {
+        char range;
+        uint32_t patch;
+        int width;
+        uint8_t guestTeam;
+        std::vector<std::string> players;
+    } cases[] = {
+        {'A', 2, 7, 12, {"Grubby Orc", "Moon Observer", "Computer Undead"}},
+        {'E', 28, 9, 12, {"Grubby Orc", "Moon Observer", "Computer(Insane) Undead"}},
+        {'E', 29, 9, 12, {"Grubby Orc", "Moon Night Elf", "Computer(Insane) Undead"}},
+        {'E', 29, 9, 24, {"Grubby Orc", "Moon Observer", "Computer(Insane) Undead"}},
+        {'F', 10036, 9, 24, {"Grubby Orc", "Moon Observer", "Computer(Insane) Undead"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.range) + " patch " + std::to_string(c.patch));
+        VersionedReplayPlan plan = TwoPlayers(c.range);
+        plan.patch = c.patch;
+        plan.header.slotWidth = c.width;
+        plan.header.playerCount = 3;
+        plan.header.slots[1].team = c.guestTeam;
+        SlotRecord computer;
+        computer.computer = 1;
+        computer.race = 0x48;
+        computer.aiStrength = 2;
+        SlotRecord closed;
+        closed.status = 1;
+        plan.header.slots.push_back(computer);
+        plan.header.slots.push_back(closed);
+        Loaded loaded = Load(VersionedReplayBytes(plan));
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_EQ(loaded.Players(), c.players);
+    }
+}
+
+TEST(VersionedGameHeader, SecondTextIsSkippedAndAMissingStartRecordRefusesTheFile)
+{
+    VersionedReplayPlan password = TwoPlayers('F');
+    password.header.secondString = "hunter2";
+    Loaded loaded = Load(VersionedReplayBytes(password));
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_STREQ(loaded.replay->mapName, "(2)EchoIsles");
+
+    VersionedReplayPlan noStart = TwoPlayers('F');
+    noStart.header.slotCountOverride = 2;
+    noStart.header.startLengthOverride = 7 + 2 * 6;  // slots too short for their fields
+    EXPECT_FALSE(Load(VersionedReplayBytes(noStart)).ok);
+}
+
+TEST(VersionedData, EachVersionHasItsBlockTable)
+{
+    auto withData = [](char range, const Bytes& data) {
+        VersionedReplayPlan plan = TwoPlayers(range);
+        plan.data = data;
+        return VersionedReplayBytes(plan);
+    };
+    Bytes command = CommandBlock(1, Select(1));
+    struct Case {
+        const char* name;
+        char range;
+        Bytes data;
+        bool loads;
+        uint32_t gameTimeMs;
+    } cases[] = {
+        {"1.02: 0x1E slots, 0x20 checksums", 'A',
+         VersionedDataWriter().TimeSlot(0x1E, 250, {command}).Checksum(0x20).TimeSlot(0x1E, 250, {}).Get(), true, 500},
+        // Refused by both readings: the classic outcome, whose scan stops at once.
+        {"1.02: no 0x22", 'A', VersionedDataWriter().TimeSlot(0x1E, 250, {command}).Checksum(0x22).Get(), false, 0},
+        {"1.26: chat, checksums of any length, 0x23, countdown, split slots", 'E',
+         VersionedDataWriter()
+             .Chat(1, 0x20, 0, "gl hf")
+             .Checksum(0x22, Bytes(24, 7))
+             .Unknown23()
+             .Countdown(1, 10)
+             .TimeSlot(0x1E, 0, {command})
+             .TimeSlot(0x1F, 100, {command})
+             .Get(),
+         true, 100},
+        {"1.26: unknown type 0x30", 'E', VersionedDataWriter().TimeSlot(0x1F, 100, {command}).Block(0x30, {0}).Get(),
+         false, 100},
+        {"1.26: a command block past its slot", 'E',
+         VersionedDataWriter().TimeSlot(0x1F, 100, {command}, static_cast<uint16_t>(command.size())).Get(), false, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = Load(withData(c.range, c.data));
+        EXPECT_EQ(loaded.ok, c.loads);
+        EXPECT_EQ(loaded.replay->actions.gameTimeMs, c.gameTimeMs);
+    }
+}
+
+TEST(VersionedData, EscapeTheMenusAndASubgroupThatEndsItsSlotAreNotListed)
+{
+    auto idsOf = [](char range, const std::vector<Bytes>& commands) {
+        VersionedReplayPlan plan = TwoPlayers(range);
+        plan.data = VersionedDataWriter().TimeSlot(range == 'A' ? 0x1E : 0x1F, 100, commands).Get();
+        return Load(VersionedReplayBytes(plan)).ActionIds();
+    };
+    auto block = [](Bytes action) { return CommandBlock(1, action); };
+    Bytes menuA = {0x67, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // 1.02: a minimap signal
+    Bytes trackable = {0x65, 1, 2, 3, 4, 5, 6, 7, 8};          // 1.07 on: a trackable
+    Bytes subgroupA = {0x19, 0xFF};
+    Bytes subgroupE = {0x19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(idsOf('A', {block({0x61}), block({0x65}), block({0x66}), block(menuA), block(subgroupA)}),
+              (std::vector<int>{0x67}));
+    EXPECT_EQ(idsOf('E', {block({0x61}), block({0x66}), block({0x67}), block(trackable), block(subgroupE),
+                          block(Select(1))}),
+              (std::vector<int>{0x65, 0x19, 0x16}));
+}
+
+TEST(ActionNumbering, TheMetadataRecordOrTheWalkTellsThe202Numbering)
+{
+    Bytes cardSource = {0x7B, 1, 0, 0, 0, 2, 0, 0, 0, 0x03, 0, 0x0D, 0, 0x03, 0, 0x0D, 0};  // 16 bytes: F only
+    Bytes g79 = {0x79};
+    g79.resize(21, 0x01);  // G 0x79: 20 bytes
+    struct Case {
+        const char* name;
+        uint8_t metadata;  // 0: none
+        Bytes action;
+        ActionSet set;
+    } cases[] = {
+        {"0x38 record", 0x38, Select(1), ActionSet::Renumbered},
+        {"0x39 record, a command-card source", 0x39, cardSource, ActionSet::Reforged},
+        {"0x39 record, an action of the new numbering", 0x39, g79, ActionSet::Renumbered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersionedReplayPlan plan = TwoPlayers('G');
+        if (c.metadata != 0)
+            plan.header.metadata = {MetadataRecord{c.metadata, 4, Bytes{}, {}}};
+        plan.data = VersionedDataWriter().TimeSlot(0x1F, 100, {CommandBlock(1, c.action)}).Get();
+        Loaded loaded = Load(VersionedReplayBytes(plan));
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_EQ(loaded.replay->file->format.actions, c.set);
+        EXPECT_EQ(loaded.replay->walk.failures[0], 0);
+    }
+}
+
+// The same bytes walk in the version they belong to and not in its neighbours.
+TEST(ActionLayouts, ChangedLayoutsWalkOnlyInTheirVersions)
+{
+    auto action = [](std::initializer_list<uint8_t> head, size_t payload) {
+        Bytes bytes(head);
+        bytes.resize(1 + payload, 0xFF);  // 0xFF is no action in any version
+        return bytes;
+    };
+    using S = ActionSet;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<S> walks;
+    } cases[] = {
+        {"0x10 with a flag byte", action({0x10}, 5), {S::Early}},
+        {"0x10 with two more dwords", action({0x10}, 13), {S::Patch107}},
+        {"0x10 with a flag word", action({0x10}, 14), {S::Patch113, S::Patch114b, S::Reforged, S::Renumbered}},
+        {"old subgroup", action({0x19}, 1), {S::Early, S::Patch107, S::Patch113}},
+        {"new subgroup", action({0x19}, 12), {S::Patch114b, S::Reforged, S::Renumbered}},
+        {"0x1E remove from queue", action({0x1E}, 5), {S::Patch114b, S::Reforged, S::Renumbered}},
+        {"0x67 build menu", action({0x67}, 0), {S::Patch107, S::Patch113, S::Patch114b, S::Reforged, S::Renumbered}},
+        {"0x76 mouse", action({0x76}, 10), {S::Reforged, S::Renumbered}},
+        {"0x7A of 20 bytes", action({0x7A}, 20), {S::Patch107, S::Patch113, S::Patch114b, S::Reforged}},
+        {"0x7A of 16 bytes", action({0x7A}, 16), {S::Renumbered}},
+        {"0x77 with its data length", Bytes{0x77, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 9, 9},
+         {S::Patch107, S::Patch113, S::Patch114b, S::Reforged}},
+        {"0x77 sync", Bytes{0x77, 'a', 0, 'b', 0, 1, 2, 3, 4}, {S::Renumbered}},
+        {"0x6B stored integer", Bytes{0x6B, 'f', 0, 'm', 0, 'k', 0, 1, 0, 0, 0},
+         {S::Patch107, S::Patch113, S::Patch114b, S::Reforged, S::Renumbered}},
+        {"0x16 of two objects", Select(2), {S::Early, S::Patch107, S::Patch113, S::Patch114b, S::Reforged, S::Renumbered}},
+    };
+    const S all[] = {S::Early, S::Patch107, S::Patch113, S::Patch114b, S::Reforged, S::Renumbered};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (S set : all) {
+            bool expected = std::find(c.walks.begin(), c.walks.end(), set) != c.walks.end();
+            EXPECT_EQ(WalkActions(set, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), expected)
+                << "set " << static_cast<int>(set);
+        }
+        // Cut by one byte it no longer walks in its own versions.
+        if (c.bytes.size() > 1) {
+            for (S set : c.walks)
+                EXPECT_FALSE(WalkActions(set, c.bytes.data(), static_cast<int32_t>(c.bytes.size()) - 1));
+        }
+    }
+}
