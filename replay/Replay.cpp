@@ -96,7 +96,7 @@ static bool LoadVersioned(Replay* replay)
         walk.sets[0] = ActionSetOf(format, false);
         walk.sets[1] = ActionSetOf(format, true);
         walk.setCount = 2;
-    } else {
+    } else if (replay->walkEveryCommandBlock) {
         walk.sets[0] = ActionSetOf(format, renumbered);
         walk.setCount = 1;
     }

@@ -10,6 +10,9 @@ struct Replay : GameInfo {
     ReplayFile* file = nullptr;  // owned
     ActionList actions;          // borrows file->data
     CommandWalk walk;            // how the command blocks of a versioned reading walked
+    // Whether a versioned load walks every command block action by action even when
+    // the header tells the numbering (for checks; it costs time).
+    bool walkEveryCommandBlock = false;
 
     Replay() = default;
     ~Replay();
@@ -24,7 +27,8 @@ struct Replay : GameInfo {
 // that the classic reading refuses is read again in its own layout; when that
 // fails too, the outcome is the classic one. In a 2.0.x file whose header does not
 // tell the numbering of its actions, the numbering under which the command blocks
-// walk to their ends is taken (file->format.actions).
+// walk to their ends is taken (file->format.actions); replay->walk then tells how
+// they walked, as it does for every versioned load with walkEveryCommandBlock.
 bool LoadReplay(Replay* replay, const char* path);
 
 // Whether a load has filled the name tables in this process.

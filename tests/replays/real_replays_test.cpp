@@ -107,6 +107,7 @@ TEST(RealReplays, EveryFileLoadsAndItsCommandBlocksWalkToTheirEnds)
     for (const fs::path& path : ReplayFiles(folder)) {
         SCOPED_TRACE(path.string());
         Replay replay;
+        replay.walkEveryCommandBlock = true;
         testing::internal::CaptureStderr();
         bool ok = LoadReplay(&replay, path.string().c_str());
         testing::internal::GetCapturedStderr();

@@ -46,6 +46,7 @@ struct Loaded {
 Loaded Load(const Bytes& bytes)
 {
     Loaded loaded;
+    loaded.replay->walkEveryCommandBlock = true;
     testing::internal::CaptureStderr();
     loaded.ok = LoadReplay(loaded.replay.get(), WriteTempFile(bytes).c_str());
     testing::internal::GetCapturedStderr();
@@ -138,6 +139,7 @@ TEST(ChoosingTheReading, TheFilesOwnHeaderChoosesIt)
         EXPECT_STREQ(loaded.replay->mapName, "(2)EchoIsles");
         EXPECT_EQ(loaded.Players(), (std::vector<std::string>{"Grubby Orc", "Moon Night Elf"}));
         EXPECT_EQ(loaded.ActionIds(), (std::vector<int>{0x12, 0x16, 0}));
+        EXPECT_EQ(loaded.replay->walk.blocks, 2);
         EXPECT_EQ(loaded.replay->walk.failures[0], 0);
     }
 }
