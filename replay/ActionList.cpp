@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "VersionedNames.h"
+
 namespace {
 
 const int32_t kGrowth = 1000;  // entries added each time the array is full
@@ -199,6 +201,8 @@ const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut)
 
 const char* FormatParameters(const ActionEntry* entry)
 {
+    if (entry->owner->versioned && entry->blockType == 0x1F)
+        return VersionedParameters(entry);
     if (entry->formatter == nullptr)
         return "?";
     int32_t length = 0;

@@ -9,6 +9,7 @@
 
 #include "ActionList.h"
 #include "RawBytes.h"
+#include "VersionedNames.h"
 
 const char* BlockTypeNames[256];
 const char* ActionNames[256];
@@ -92,6 +93,8 @@ const char* LookupTargetOrderName(unsigned id) { return Lookup(TargetOrderNames,
 
 const char* ActionName(const ActionEntry* entry)
 {
+    if (entry->owner->versioned && entry->blockType == 0x1F)
+        return VersionedActionName(entry);
     if (entry->blockType != 0x1F || entry->actionId == 0)
         return BlockTypeNames[entry->blockType];  // no fallback: an empty slot stays empty
     RawBytes raw{EntryBytes(entry, nullptr), entry->length};

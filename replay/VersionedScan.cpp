@@ -15,18 +15,6 @@ uint16_t U16(const unsigned char* at)
     return static_cast<uint16_t>(at[0] | at[1] << 8);
 }
 
-// The classic texts of the same bytes.
-ParamFormatter TextOf(uint8_t actionId)
-{
-    switch (actionId) {
-    case 0x10: return FormatTrain;
-    case 0x11: return FormatBuild;
-    case 0x17: return FormatHotKeyAssign;
-    case 0x18: return FormatHotKeySelect;
-    default: return FormatHexParams;
-    }
-}
-
 // Whether a command block whose first action is this is listed; ending tells
 // whether it ends its time slot.
 bool Listed(FormatRange range, uint8_t actionId, bool ending)
@@ -145,7 +133,9 @@ private:
         entry.playerId = bytes_[offset];
         entry.actionId = actions[0];
         entry.length = 3 + l;
-        entry.formatter = TextOf(actions[0]);
+        // FormatParameters gives the text of the entry's version; the hexadecimal
+        // one stands for it wherever the formatter is called directly.
+        entry.formatter = FormatHexParams;
         list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
     }
 

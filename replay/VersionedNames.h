@@ -1,0 +1,31 @@
+// The Action and Parameters texts of the command-block entries of a versioned list
+// (ActionList::versioned): an entry is named by what its first action means in the
+// list's action set, with the texts that the classic tables and formatters give
+// for the same meaning, read at that set's field offsets.
+//
+// Fields read (raw bytes: 0 player id, 1-2 l, 3 the action id):
+//   ability actions 0x10-0x15: flags at 4 (one byte, two from 1.13), the order id
+//     behind them, two more dwords from 1.07, then target x, y
+//   command-card source (0x7B, 0x7A from 2.0.2): object 4-11, ability 12-15,
+//     order 16-19
+//   subgroup of 1.14b on (0x19): unit type 4-7; remove from queue (0x1D, 0x1E
+//     from 1.14b): slot 4, order 5-8
+//   0x50: slot 4, flags 5-8; 0x51: slot 4, gold 5-8, lumber 9-12
+//   texts: save game at 4, trigger chat at 12, game cache (three texts, then the
+//     value) and the sync data (two texts) at 4, frame event: event 12-15, text at 20
+//
+// An order id of the form 0x000Dnnnn is a built-in order, named from the classic
+// tables by nnnn below 0xFC (the slots from 0xFC on name four-character orders);
+// an order id of four non-zero bytes otherwise is a four-character code, named by
+// its first character as the classic rule names one.
+#pragma once
+
+struct ActionEntry;
+
+// A table text, "unknown", or a fallback of hexadecimal digits in a static buffer
+// (copy it at once). Missing bytes read as 0.
+const char* VersionedActionName(const ActionEntry* entry);
+// The Parameters text in a static buffer, valid until the next call. Nothing past
+// the entry's length is read; the first piece that needs a missing byte is not
+// written and the text ends there.
+const char* VersionedParameters(const ActionEntry* entry);
