@@ -525,9 +525,9 @@ const char* VersionedParameters(const ActionEntry* entry)
     case Meaning::ClearUnit:
         AppendGameCache(text, raw, false);
         break;
-    case Meaning::SyncData: {
+    case Meaning::SyncData: {  // an empty value is not shown
         int32_t value = 4;
-        if (AppendTextField(text, raw, 4, "", &value))
+        if (AppendTextField(text, raw, 4, "", &value) && raw.Byte(value) != 0)
             AppendTextField(text, raw, value, ": ");
         break;
     }

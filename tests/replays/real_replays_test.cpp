@@ -194,3 +194,138 @@ TEST(RealReplays, EachLoadsOrIsRefused)
     for (const auto& [reason, count] : refusals)
         printf("  refused, %s: %d\n", reason.c_str(), count);
 }
+
+namespace {
+
+struct KnownEntry {
+    const char* file;
+    int32_t row;
+    const char* time;
+    const char* player;
+    const char* action;
+    const char* parameters;
+};
+
+const KnownEntry kKnownEntries[] = {
+#include "KnownEntries.inc"
+};
+
+std::vector<std::string> Cells(const Replay& replay, int32_t row)
+{
+    std::vector<std::string> cells;
+    char text[1024];
+    for (int column = 0; column < 4; ++column) {
+        ActionCellText(&replay, row, column, text, static_cast<int>(sizeof text));
+        cells.push_back(text);
+    }
+    return cells;
+}
+
+// Actions that the format notes lay out but whose meaning they do not know.
+bool MeaningUnknown(ActionSet set, uint8_t id)
+{
+    switch (id) {
+    case 0x1A: return set <= ActionSet::Patch113;  // before the subgroups were reworked
+    case 0x21: return true;
+    case 0x63:
+    case 0x64: return set == ActionSet::Early;
+    case 0x79: return set == ActionSet::Renumbered;  // 0x7A before 2.0.2
+    case 0x7A: return set != ActionSet::Early && set != ActionSet::Renumbered;
+    case 0x92:
+    case 0x94: return true;  // NetEase
+    default: return false;
+    }
+}
+
+// Where the order id of an entry's first action is, or -1: an order that no table
+// names shows as two digits too, and they may be those of the action id.
+int32_t OrderOffset(ActionSet set, uint8_t id)
+{
+    if (id >= 0x10 && id <= 0x15)
+        return set >= ActionSet::Patch113 ? 6 : 5;
+    if ((id == 0x7B && set == ActionSet::Reforged) || (id == 0x7A && set == ActionSet::Renumbered))
+        return 16;  // command-card source
+    return -1;
+}
+
+}  // namespace
+
+// Rows of files of every version checked by hand: time, player, name and text.
+TEST(RealReplays, KnownEntriesShowWhatTheyHold)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    const size_t count = sizeof kKnownEntries / sizeof kKnownEntries[0];
+    for (size_t first = 0, end = 0; first < count; first = end) {
+        // The rows of one file stand together.
+        const char* file = kKnownEntries[first].file;
+        for (end = first; end < count && strcmp(kKnownEntries[end].file, file) == 0;)
+            ++end;
+        SCOPED_TRACE(file);
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, (fs::path(folder) / file).string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        for (size_t i = first; i < end; ++i) {
+            const KnownEntry& known = kKnownEntries[i];
+            SCOPED_TRACE("row " + std::to_string(known.row));
+            ASSERT_LT(known.row, replay.actions.count);
+            EXPECT_EQ(Cells(replay, known.row),
+                      (std::vector<std::string>{known.time, known.player, known.action, known.parameters}));
+        }
+    }
+}
+
+// No entry of any real replay is named by the two-digit fallback of an action whose
+// meaning is known in its version.
+TEST(RealReplays, NoEntryNamedByTheFallbackOfAKnownAction)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    int64_t entries = 0;
+    std::map<std::string, int64_t> kept;
+    for (const fs::path& path : ReplayFiles(folder)) {
+        SCOPED_TRACE(path.string());
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        const ActionList& list = replay.actions;
+        ASSERT_TRUE(list.versioned);
+        int failures = 0;
+        for (int32_t row = 0; row < list.count; ++row) {
+            const ActionEntry& entry = list.entries[row];
+            if (entry.blockType != 0x1F)
+                continue;
+            ++entries;
+            uint8_t id = static_cast<uint8_t>(entry.actionId);
+            char fallback[4];
+            snprintf(fallback, sizeof fallback, "%02X", id);
+            char name[64];
+            ActionCellText(&replay, row, 2, name, static_cast<int>(sizeof name));
+            if (strcmp(name, fallback) != 0)
+                continue;
+            if (MeaningUnknown(list.actionSet, id)) {
+                ++kept[fallback];
+                continue;
+            }
+            int32_t order = OrderOffset(list.actionSet, id);
+            int32_t length = 0;
+            const unsigned char* bytes = EntryBytes(&entry, &length);
+            if (order > 0 && order < length && bytes[order] == id)
+                continue;
+            if (++failures <= 5)
+                ADD_FAILURE() << "row " << row << " is named " << name;
+        }
+        EXPECT_EQ(failures, 0);
+    }
+    printf("command-block entries: %lld; the fallback kept for actions of unknown meaning:",
+           static_cast<long long>(entries));
+    for (const auto& [id, count] : kept)
+        printf(" %s %lld", id.c_str(), static_cast<long long>(count));
+    printf("\n");
+}

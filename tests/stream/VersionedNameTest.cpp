@@ -281,6 +281,8 @@ TEST_F(VersionedNameTest, NamesUnderEachNumbering)
         {"W3API", S::Patch114b, w3api, "W3API", w3apiHex.c_str()},
         {"sync data, 2.0.2", S::Renumbered, with(0x77, sync), "Sync Data", "LoadData: Aerial Shackles"},
         {"sync data", S::Reforged, with(0x78, sync), "Sync Data", "LoadData: Aerial Shackles"},
+        {"sync data without a value", S::Renumbered, with(0x77, ByteWriter().Text("LoadDataHeader").Text("").U32(0).Get()),
+         "Sync Data", "LoadDataHeader"},
         {"frame event, 2.0.2", S::Renumbered, with(0x78, frame), "Frame Event", "event 9: gem"},
         {"frame event", S::Reforged, with(0x79, frame), "Frame Event", "event 9: gem"},
         {"frame event without text", S::Reforged, with(0x79, ByteWriter().U32(1).U32(2).U32(3).U32(0).U8(0).Get()),
