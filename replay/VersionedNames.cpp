@@ -289,13 +289,15 @@ const char* NameOf(ActionSet set, uint8_t id, const RawBytes& raw)
     case Meaning::ItemOrder:
     case Meaning::TwoTargets: return OrderName(raw.U32(order), OrderTable::Any);
     case Meaning::CommandCard: {
-        uint32_t order = raw.U32(kCardOrder);
+        uint32_t cardOrder = raw.U32(kCardOrder);
         // The race build abilities (AHbu, AObu, AEbu, AUbu) place the building
         // that their code names, as the 0x11 behind them shows.
         uint32_t ability = raw.U32(kCardAbility);
         uint8_t race = static_cast<uint8_t>(ability >> 16);
         bool build = (ability & 0xFF00FFFF) == 0x41006275 && race != 0 && strchr("HOEU", race) != nullptr;
-        return OrderName(order, build ? OrderTable::Point : OrderTable::Any);
+        if (build && IsCode(cardOrder))
+            return LookupActionName(0x11);
+        return OrderName(cardOrder, OrderTable::Any);
     }
     default: break;
     }

@@ -17,7 +17,9 @@
 // An order id of the form 0x000Dnnnn is a built-in order, named from the classic
 // tables by nnnn below 0xFC (the slots from 0xFC on name four-character orders);
 // an order id of four non-zero bytes otherwise is a four-character code, named by
-// its first character as the classic rule names one.
+// its first character as the classic rule names one. Actions without a table of
+// their own (0x13-0x15, the command-card source) look their order up in all three;
+// a command-card code of a race build ability is a building ("Build").
 #pragma once
 
 struct ActionEntry;
