@@ -80,6 +80,9 @@ Bytes CommandCard(uint8_t id, uint32_t ability, uint32_t order)
 
 Bytes Select() { return ByteWriter().U8(0x16).U8(1).U16(1).U32(0x32FE).U32(0x32FE).Get(); }
 
+// An action of this id with these bytes behind it.
+Bytes With(uint8_t id, const Bytes& tail) { return ByteWriter().U8(id).Raw(tail).Get(); }
+
 FormatRange RangeOf(S set)
 {
     switch (set) {
@@ -208,29 +211,24 @@ TEST_F(VersionedNameTest, SubgroupActionsBeforeAndFrom114b)
 {
     Bytes subgroup = ByteWriter().U8(0x19).U32(Code("ewsp")).U32(0x5841).U32(0x5841).Get();
     Bytes ground = ByteWriter().U8(0x04).U32(0x3975).U32(0x3975).Get();  // u8 4 and an object
-    auto with = [](uint8_t id, const Bytes& tail) {
-        Bytes bytes{id};
-        bytes.insert(bytes.end(), tail.begin(), tail.end());
-        return bytes;
-    };
     Bytes object = ByteWriter().U32(0x59D0).U32(0x9A59).Get();
     Bytes queue = ByteWriter().U8(2).U32(Code("ewsp")).Get();
     const Case cases[] = {
         {"old subgroup", S::Patch113, {0x19, 0x01}, "Select Subgroup", "01 "},
         {"new subgroup", S::Patch114b, subgroup, "Select Subgroup", "Night Elf wsp"},
-        {"unknown before 1.14b", S::Patch107, with(0x1A, ByteWriter().U8(1).U32(7).U32(7).Get()), "1A",
+        {"unknown before 1.14b", S::Patch107, With(0x1A, ByteWriter().U8(1).U32(7).U32(7).Get()), "1A",
          "01 07 00 00 00 07 00 00 00 "},
         {"pre-subselection", S::Reforged, {0x1A}, "Pre-Subselection", ""},
-        {"ground item", S::Early, with(0x1B, ground), "Select Ground Item", "04 75 39 00 00 75 39 00 00 "},
-        {"select unit", S::Patch114b, with(0x1B, ByteWriter().U8(1).U32(0x68F7).U32(0x68F7).Get()), "Select Unit",
+        {"ground item", S::Early, With(0x1B, ground), "Select Ground Item", "04 75 39 00 00 75 39 00 00 "},
+        {"select unit", S::Patch114b, With(0x1B, ByteWriter().U8(1).U32(0x68F7).U32(0x68F7).Get()), "Select Unit",
          "01 F7 68 00 00 F7 68 00 00 "},
-        {"hero revival", S::Patch113, with(0x1C, object), "Cancel Hero Revival", "D0 59 00 00 59 9A 00 00 "},
-        {"ground item from 1.14b", S::Renumbered, with(0x1C, ground), "Select Ground Item",
+        {"hero revival", S::Patch113, With(0x1C, object), "Cancel Hero Revival", "D0 59 00 00 59 9A 00 00 "},
+        {"ground item from 1.14b", S::Renumbered, With(0x1C, ground), "Select Ground Item",
          "04 75 39 00 00 75 39 00 00 "},
-        {"queue", S::Early, with(0x1D, queue), "Remove From Queue", "slot 2: Night Elf wsp"},
-        {"hero revival from 1.14b", S::Reforged, with(0x1D, object), "Cancel Hero Revival", "D0 59 00 00 59 9A 00 00 "},
-        {"queue from 1.14b", S::Patch114b, with(0x1E, queue), "Remove From Queue", "slot 2: Night Elf wsp"},
-        {"queue of a built-in order", S::Reforged, with(0x1E, ByteWriter().U8(0).U32(BuiltIn(0x1E)).Get()),
+        {"queue", S::Early, With(0x1D, queue), "Remove From Queue", "slot 2: Night Elf wsp"},
+        {"hero revival from 1.14b", S::Reforged, With(0x1D, object), "Cancel Hero Revival", "D0 59 00 00 59 9A 00 00 "},
+        {"queue from 1.14b", S::Patch114b, With(0x1E, queue), "Remove From Queue", "slot 2: Night Elf wsp"},
+        {"queue of a built-in order", S::Reforged, With(0x1E, ByteWriter().U8(0).U32(BuiltIn(0x1E)).Get()),
          "Remove From Queue", "slot 0: 1E 00 0D 00"},
         {"select", S::Patch107, Select(), "Select", "01 01 00 FE 32 00 00 FE 32 00 00 "},
         {"hotkey assign", S::Reforged, ByteWriter().U8(0x17).U8(3).U16(1).U32(13054).U32(13054).Get(), "HotKey Assign",
@@ -247,11 +245,6 @@ TEST_F(VersionedNameTest, NamesUnderEachNumbering)
 {
     Bytes ping = ByteWriter().U32(0x45821961).U32(0x457A4D70).U32(0x40A00000).Get();
     Bytes click = ByteWriter().U32(0x3B1F).U32(0x1C1B9).U32(0x3B82).U32(0x1C1BA).Get();
-    auto with = [](uint8_t id, const Bytes& tail) {
-        Bytes bytes{id};
-        bytes.insert(bytes.end(), tail.begin(), tail.end());
-        return bytes;
-    };
     auto hex = [](const Bytes& tail) {
         std::string text;
         char piece[4];
@@ -270,25 +263,25 @@ TEST_F(VersionedNameTest, NamesUnderEachNumbering)
     Bytes unknown20 = ByteWriter().U32(0x4B6B).U32(0x4B74).U32(0x00080338).U32(0x74).U32(0).Get();
     std::string unknown20Hex = hex(unknown20);
     const Case cases[] = {
-        {"minimap signal", S::Early, with(0x67, ping), "Minimap Signal", pingHex.c_str()},
-        {"minimap signal from 1.07", S::Patch114b, with(0x68, ping), "Minimap Signal", pingHex.c_str()},
-        {"continue game B", S::Early, with(0x68, Bytes(16, 0)), "Continue Game B", sixteen.c_str()},
-        {"continue game A", S::Early, with(0x69, Bytes(16, 0)), "Continue Game A", sixteen.c_str()},
-        {"continue game B from 1.07", S::Reforged, with(0x69, click), "Continue Game B", clickHex.c_str()},
-        {"continue game A from 1.07", S::Renumbered, with(0x6A, click), "Continue Game A", clickHex.c_str()},
-        {"trackable hit", S::Patch107, with(0x64, ab), "Trackable Hit", abHex.c_str()},
-        {"trackable track", S::Patch114b, with(0x65, ab), "Trackable Track", abHex.c_str()},
+        {"minimap signal", S::Early, With(0x67, ping), "Minimap Signal", pingHex.c_str()},
+        {"minimap signal from 1.07", S::Patch114b, With(0x68, ping), "Minimap Signal", pingHex.c_str()},
+        {"continue game B", S::Early, With(0x68, Bytes(16, 0)), "Continue Game B", sixteen.c_str()},
+        {"continue game A", S::Early, With(0x69, Bytes(16, 0)), "Continue Game A", sixteen.c_str()},
+        {"continue game B from 1.07", S::Reforged, With(0x69, click), "Continue Game B", clickHex.c_str()},
+        {"continue game A from 1.07", S::Renumbered, With(0x6A, click), "Continue Game A", clickHex.c_str()},
+        {"trackable hit", S::Patch107, With(0x64, ab), "Trackable Hit", abHex.c_str()},
+        {"trackable track", S::Patch114b, With(0x65, ab), "Trackable Track", abHex.c_str()},
         {"W3API", S::Patch114b, w3api, "W3API", w3apiHex.c_str()},
-        {"sync data, 2.0.2", S::Renumbered, with(0x77, sync), "Sync Data", "LoadData: Aerial Shackles"},
-        {"sync data", S::Reforged, with(0x78, sync), "Sync Data", "LoadData: Aerial Shackles"},
-        {"sync data without a value", S::Renumbered, with(0x77, ByteWriter().Text("LoadDataHeader").Text("").U32(0).Get()),
+        {"sync data, 2.0.2", S::Renumbered, With(0x77, sync), "Sync Data", "LoadData: Aerial Shackles"},
+        {"sync data", S::Reforged, With(0x78, sync), "Sync Data", "LoadData: Aerial Shackles"},
+        {"sync data without a value", S::Renumbered, With(0x77, ByteWriter().Text("LoadDataHeader").Text("").U32(0).Get()),
          "Sync Data", "LoadDataHeader"},
-        {"frame event, 2.0.2", S::Renumbered, with(0x78, frame), "Frame Event", "event 9: gem"},
-        {"frame event", S::Reforged, with(0x79, frame), "Frame Event", "event 9: gem"},
-        {"frame event without text", S::Reforged, with(0x79, ByteWriter().U32(1).U32(2).U32(3).U32(0).U8(0).Get()),
+        {"frame event, 2.0.2", S::Renumbered, With(0x78, frame), "Frame Event", "event 9: gem"},
+        {"frame event", S::Reforged, With(0x79, frame), "Frame Event", "event 9: gem"},
+        {"frame event without text", S::Reforged, With(0x79, ByteWriter().U32(1).U32(2).U32(3).U32(0).U8(0).Get()),
          "Frame Event", "event 3"},
-        {"0x7A of unknown meaning", S::Reforged, with(0x7A, unknown20), "7A", unknown20Hex.c_str()},
-        {"0x79 of unknown meaning, 2.0.2", S::Renumbered, with(0x79, unknown20), "79", unknown20Hex.c_str()},
+        {"0x7A of unknown meaning", S::Reforged, With(0x7A, unknown20), "7A", unknown20Hex.c_str()},
+        {"0x79 of unknown meaning, 2.0.2", S::Renumbered, With(0x79, unknown20), "79", unknown20Hex.c_str()},
         {"command card: train", S::Reforged, CommandCard(0x7B, Code("Aque"), Code("hpea")), "Train", "Human pea (Aque)"},
         {"command card, 2.0.2: research", S::Renumbered, CommandCard(0x7A, Code("Aque"), Code("Rhme")), "Research",
          "hme (Aque)"},
@@ -323,11 +316,6 @@ TEST_F(VersionedNameTest, NamesUnderEachNumbering)
 // Actions that the classic tables do not name, with the texts of their fields.
 TEST_F(VersionedNameTest, NewlyNamedActionsAndTheirTexts)
 {
-    auto with = [](uint8_t id, const Bytes& tail) {
-        Bytes bytes{id};
-        bytes.insert(bytes.end(), tail.begin(), tail.end());
-        return bytes;
-    };
     Bytes chat = ByteWriter().U32(0x75F0).U32(0x75F0).Text("-cam 2").Get();
     Bytes trigger = ByteWriter().U32(0x7669).U32(0x35AD0).U32(1).Get();
     Bytes stored = ByteWriter().Text("MMD.Dat").Text("val:1").Text("init version 2").U32(16).Get();
@@ -339,34 +327,34 @@ TEST_F(VersionedNameTest, NewlyNamedActionsAndTheirTexts)
         {"speed", S::Early, {0x03, 0x02}, "Set Game Speed", "02 "},
         {"faster", S::Patch107, {0x04}, "Increase Game Speed", ""},
         {"slower", S::Patch107, {0x05}, "Decrease Game Speed", ""},
-        {"save game", S::Patch114b, with(0x06, ByteWriter().Text("112.w3z").Get()), "Save Game", "112.w3z"},
+        {"save game", S::Patch114b, With(0x06, ByteWriter().Text("112.w3z").Get()), "Save Game", "112.w3z"},
         {"save finished", S::Patch114b, {0x07, 1, 0, 0, 0}, "Save Finished", "01 00 00 00 "},
         {"cheat", S::Patch114b, {0x2A}, "Cheat", ""},
         {"cheat with an amount", S::Early, {0x27, 0xFF, 0x10, 0x27, 0, 0}, "Cheat",
          "FF 10 27 00 00 "},
         // The allied-victory bit moved from 0x200 to 0x400 in 1.07.
-        {"ally options, early", S::Early, with(0x50, ByteWriter().U8(3).U32(0x21F).Get()), "Ally Options",
+        {"ally options, early", S::Early, With(0x50, ByteWriter().U8(3).U32(0x21F).Get()), "Ally Options",
          "slot 3: flags 0000021F, allied victory"},
-        {"ally options", S::Reforged, with(0x50, ByteWriter().U8(4).U32(0x47F).Get()), "Ally Options",
+        {"ally options", S::Reforged, With(0x50, ByteWriter().U8(4).U32(0x47F).Get()), "Ally Options",
          "slot 4: flags 0000047F, allied victory"},
-        {"ally options without allied victory", S::Patch114b, with(0x50, ByteWriter().U8(1).U32(0x27F).Get()),
+        {"ally options without allied victory", S::Patch114b, With(0x50, ByteWriter().U8(1).U32(0x27F).Get()),
          "Ally Options", "slot 1: flags 0000027F"},
-        {"transfer", S::Renumbered, with(0x51, ByteWriter().U8(5).U32(100).U32(50).Get()), "Transfer Resources",
+        {"transfer", S::Renumbered, With(0x51, ByteWriter().U8(5).U32(100).U32(50).Get()), "Transfer Resources",
          "slot 5: 100 gold, 50 lumber"},
-        {"trigger chat", S::Patch114b, with(0x60, chat), "Trigger Chat", "-cam 2"},
-        {"scenario trigger", S::Reforged, with(0x62, trigger), "Scenario Trigger",
+        {"trigger chat", S::Patch114b, With(0x60, chat), "Trigger Chat", "-cam 2"},
+        {"scenario trigger", S::Reforged, With(0x62, trigger), "Scenario Trigger",
          "69 76 00 00 D0 5A 03 00 01 00 00 00 "},
-        {"scenario trigger, early", S::Early, with(0x62, Bytes(trigger.begin(), trigger.begin() + 8)), "Scenario Trigger",
+        {"scenario trigger, early", S::Early, With(0x62, Bytes(trigger.begin(), trigger.begin() + 8)), "Scenario Trigger",
          "69 76 00 00 D0 5A 03 00 "},
-        {"stored integer", S::Reforged, with(0x6B, stored), "Sync Integer", "MMD.Dat, val:1, init version 2 = 16"},
-        {"stored real", S::Patch107, with(0x6C, stored), "Sync Real", "MMD.Dat, val:1, init version 2"},
-        {"stored boolean", S::Patch113, with(0x6D, stored), "Sync Boolean", "MMD.Dat, val:1, init version 2"},
-        {"clear integer", S::Patch114b, with(0x70, cleared), "Clear Integer", "dr.x, Data, Modesdm5"},
-        {"clear real", S::Reforged, with(0x71, cleared), "Clear Real", "dr.x, Data, Modesdm5"},
-        {"clear boolean", S::Renumbered, with(0x72, cleared), "Clear Boolean", "dr.x, Data, Modesdm5"},
-        {"clear unit", S::Patch107, with(0x73, cleared), "Clear Unit", "dr.x, Data, Modesdm5"},
+        {"stored integer", S::Reforged, With(0x6B, stored), "Sync Integer", "MMD.Dat, val:1, init version 2 = 16"},
+        {"stored real", S::Patch107, With(0x6C, stored), "Sync Real", "MMD.Dat, val:1, init version 2"},
+        {"stored boolean", S::Patch113, With(0x6D, stored), "Sync Boolean", "MMD.Dat, val:1, init version 2"},
+        {"clear integer", S::Patch114b, With(0x70, cleared), "Clear Integer", "dr.x, Data, Modesdm5"},
+        {"clear real", S::Reforged, With(0x71, cleared), "Clear Real", "dr.x, Data, Modesdm5"},
+        {"clear boolean", S::Renumbered, With(0x72, cleared), "Clear Boolean", "dr.x, Data, Modesdm5"},
+        {"clear unit", S::Patch107, With(0x73, cleared), "Clear Unit", "dr.x, Data, Modesdm5"},
         {"arrow key", S::Patch114b, {0x75, 0x06}, "Arrow Key", "06 "},
-        {"mouse event", S::Reforged, with(0x76, mouse), "Mouse Event",
+        {"mouse event", S::Reforged, With(0x76, mouse), "Mouse Event",
          "2D 14 31 2E 44 96 B5 15 45 01 "},
     };
     for (const Case& c : cases)
@@ -426,11 +414,6 @@ TEST_F(VersionedNameTest, TextFieldsStayInsideTheEntry)
 // read (the sanitizer build checks).
 TEST_F(VersionedNameTest, RecordsCutAtEveryByte)
 {
-    auto with = [](uint8_t id, const Bytes& tail) {
-        Bytes bytes{id};
-        bytes.insert(bytes.end(), tail.begin(), tail.end());
-        return bytes;
-    };
     const struct {
         S set;
         Bytes action;
@@ -443,15 +426,15 @@ TEST_F(VersionedNameTest, RecordsCutAtEveryByte)
         {S::Reforged, CommandCard(0x7B, Code("AHbu"), Code("halt"))},
         {S::Renumbered, CommandCard(0x7A, Code("ARal"), BuiltIn(0x0C))},
         {S::Patch114b, ByteWriter().U8(0x19).U32(Code("ewsp")).U32(1).U32(1).Get()},
-        {S::Patch114b, with(0x1E, ByteWriter().U8(2).U32(Code("ewsp")).Get())},
-        {S::Early, with(0x50, ByteWriter().U8(3).U32(0x21F).Get())},
-        {S::Reforged, with(0x51, ByteWriter().U8(5).U32(100).U32(50).Get())},
-        {S::Patch114b, with(0x06, ByteWriter().Text("save").Get())},
-        {S::Patch114b, with(0x60, ByteWriter().U32(1).U32(2).Text("-cam").Get())},
-        {S::Reforged, with(0x6B, ByteWriter().Text("f").Text("m").Text("k").U32(7).Get())},
-        {S::Renumbered, with(0x70, ByteWriter().Text("f").Text("m").Text("k").Get())},
-        {S::Reforged, with(0x78, ByteWriter().Text("T").Text("v").U32(0).Get())},
-        {S::Renumbered, with(0x78, ByteWriter().U32(1).U32(2).U32(9).U32(0).Text("gem").Get())},
+        {S::Patch114b, With(0x1E, ByteWriter().U8(2).U32(Code("ewsp")).Get())},
+        {S::Early, With(0x50, ByteWriter().U8(3).U32(0x21F).Get())},
+        {S::Reforged, With(0x51, ByteWriter().U8(5).U32(100).U32(50).Get())},
+        {S::Patch114b, With(0x06, ByteWriter().Text("save").Get())},
+        {S::Patch114b, With(0x60, ByteWriter().U32(1).U32(2).Text("-cam").Get())},
+        {S::Reforged, With(0x6B, ByteWriter().Text("f").Text("m").Text("k").U32(7).Get())},
+        {S::Renumbered, With(0x70, ByteWriter().Text("f").Text("m").Text("k").Get())},
+        {S::Reforged, With(0x78, ByteWriter().Text("T").Text("v").U32(0).Get())},
+        {S::Renumbered, With(0x78, ByteWriter().U32(1).U32(2).U32(9).U32(0).Text("gem").Get())},
         {S::Reforged, ByteWriter().U8(0x17).U8(3).U16(2).U32(1).U32(2).U32(3).U32(4).Get()},
     };
     for (const auto& r : records) {
