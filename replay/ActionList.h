@@ -85,5 +85,6 @@ struct ActionList {
 
 // The entry's raw bytes; *lengthOut (may be null) receives their number.
 const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut);
-// The Parameters text: "?" without formatter, else the formatter's text.
+// The Parameters text: "?" without formatter, else the formatter's text. A command
+// block of a versioned list gets the text of its version (VersionedNames.h).
 const char* FormatParameters(const ActionEntry* entry);

@@ -22,5 +22,7 @@ const char* LookupPointOrderName(unsigned id);
 const char* LookupTargetOrderName(unsigned id);
 
 // The Action text of an entry: a table text, "unknown", or the shared fallback
-// buffer (copy it at once). A raw byte beyond the entry's length reads as 0.
+// buffer (copy it at once). A raw byte beyond the entry's length reads as 0. A
+// command block of a versioned list is named as its version lays it out
+// (VersionedNames.h).
 const char* ActionName(const ActionEntry* entry);
