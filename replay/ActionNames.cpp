@@ -86,6 +86,20 @@ const char* NameOrHex(const char* text, unsigned index)
     return fallback;
 }
 
+const char* FourCharacterOrderName(unsigned first)
+{
+    switch (first) {  // case-sensitive
+    case 'R': return LookupAbilityName(0xFE);
+    case 'O': return LookupAbilityName(0xFD);
+    case 'A': return LookupAbilityName(0xFC);
+    case 'o':
+    case 'h':
+    case 'u':
+    case 'e': return LookupAbilityName(0xFF);
+    default: return "unknown";
+    }
+}
+
 const char* LookupActionName(unsigned id) { return Lookup(ActionNames, id); }
 const char* LookupAbilityName(unsigned id) { return Lookup(AbilityNames, id); }
 const char* LookupPointOrderName(unsigned id) { return Lookup(PointOrderNames, id); }
@@ -102,16 +116,7 @@ const char* ActionName(const ActionEntry* entry)
     case 0x10:
         if (!HasFourCharacterOrder(raw))
             return LookupAbilityName(raw.Byte(5));
-        switch (raw.Byte(8)) {  // case-sensitive
-        case 'R': return LookupAbilityName(0xFE);
-        case 'O': return LookupAbilityName(0xFD);
-        case 'A': return LookupAbilityName(0xFC);
-        case 'o':
-        case 'h':
-        case 'u':
-        case 'e': return LookupAbilityName(0xFF);
-        default: return "unknown";
-        }
+        return FourCharacterOrderName(raw.Byte(8));
     case 0x11:
         return raw.Byte(6) == 0 ? LookupPointOrderName(raw.Byte(5)) : LookupActionName(0x11);
     case 0x12:

@@ -20,6 +20,9 @@ const char* LookupActionName(unsigned id);
 const char* LookupAbilityName(unsigned id);
 const char* LookupPointOrderName(unsigned id);
 const char* LookupTargetOrderName(unsigned id);
+// A four-character order by its first character: "Research" ('R'), "Summon"
+// ('O'), "Learn" ('A'), "Train" (a race letter 'o', 'h', 'u', 'e'), else "unknown".
+const char* FourCharacterOrderName(unsigned first);
 
 // The Action text of an entry: a table text, "unknown", or the shared fallback
 // buffer (copy it at once). A raw byte beyond the entry's length reads as 0. A

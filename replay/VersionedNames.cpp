@@ -229,21 +229,6 @@ bool IsCode(uint32_t order)
 
 enum class OrderTable { Ability, Point, Target, Any };
 
-// The classic four-character rule, by the code's first character.
-const char* CodeName(uint32_t order)
-{
-    switch (order >> 24) {  // case-sensitive
-    case 'R': return LookupAbilityName(0xFE);
-    case 'O': return LookupAbilityName(0xFD);
-    case 'A': return LookupAbilityName(0xFC);
-    case 'o':
-    case 'h':
-    case 'u':
-    case 'e': return LookupAbilityName(0xFF);
-    default: return "unknown";
-    }
-}
-
 const char* NumberedOrderName(uint32_t order, OrderTable table)
 {
     uint32_t number = order & 0xFFFF;
@@ -274,7 +259,7 @@ const char* OrderName(uint32_t order, OrderTable table)
     if (!IsCode(order))
         return NumberedOrderName(order, table);
     // A code at a point is a building, as the classic rule of 0x11 has it.
-    return table == OrderTable::Point ? LookupActionName(0x11) : CodeName(order);
+    return table == OrderTable::Point ? LookupActionName(0x11) : FourCharacterOrderName(order >> 24);
 }
 
 const char* NameOf(ActionSet set, uint8_t id, const RawBytes& raw)
