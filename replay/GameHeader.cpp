@@ -148,6 +148,36 @@ PlayerRecord* AddComputer(GameInfo* info, const Cursor& cursor, int64_t slot, in
     return record;
 }
 
+void Clear(GameInfo* info, int32_t version, uint32_t durationMs)
+{
+    info->players = nullptr;
+    info->playerList = nullptr;
+    info->playerCount = 0;
+    info->playersFound = 0;
+    info->mapPath = nullptr;
+    info->mapName = nullptr;
+    info->trailingText = nullptr;
+    info->gameType = 0;
+    info->fullNames = nullptr;
+    info->metadataId = 0;
+    info->version = version;
+    info->durationMs = durationMs;
+}
+
+PlayerNode* ReadHost(GameInfo* info, const Cursor& cursor, int64_t offset, int32_t* size)
+{
+    if (!PlayerRecordInside(cursor, offset))
+        return nullptr;
+    PlayerNode* host = new (std::nothrow) PlayerNode();
+    if (host == nullptr) {
+        ReportError("new");
+        return nullptr;
+    }
+    info->playerList = host;
+    host->record = GetPlayer(cursor.Checked(offset), size);
+    return host->record != nullptr ? host : nullptr;
+}
+
 }  // namespace header_walk
 
 GameInfo::~GameInfo()
@@ -178,18 +208,7 @@ bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart)
     if (info == nullptr || file == nullptr || file->data == nullptr || dataStart == nullptr)
         return false;
 
-    info->players = nullptr;
-    info->playerList = nullptr;
-    info->playerCount = 0;
-    info->playersFound = 0;
-    info->mapPath = nullptr;
-    info->mapName = nullptr;
-    info->trailingText = nullptr;
-    info->gameType = 0;
-    info->fullNames = nullptr;
-    info->metadataId = 0;
-    info->version = file->header.version;
-    info->durationMs = file->header.durationMs;
+    header_walk::Clear(info, file->header.version, file->header.durationMs);
 
     Cursor cursor(file->data, file->header.dataSize);
     auto moveTo = [&](int64_t position) {
@@ -198,17 +217,9 @@ bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart)
     };
 
     // The host's record.
-    if (!PlayerRecordInside(cursor, kHostRecordOffset))
-        return false;
-    PlayerNode* host = new (std::nothrow) PlayerNode();
-    if (host == nullptr) {
-        ReportError("new");
-        return false;
-    }
-    info->playerList = host;
     int32_t recordSize;
-    host->record = GetPlayer(cursor.Checked(kHostRecordOffset), &recordSize);
-    if (host->record == nullptr)
+    PlayerNode* host = header_walk::ReadHost(info, cursor, kHostRecordOffset, &recordSize);
+    if (host == nullptr)
         return false;
 
     // The game name, of which only the length counts.

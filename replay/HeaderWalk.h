@@ -106,4 +106,12 @@ void Place(GameInfo* info, PlayerNode* node);
 PlayerRecord* AddComputer(GameInfo* info, const Cursor& cursor, int64_t slot, int64_t width,
                           bool* inside);
 
+// Clears every member of info without releasing (the caller has released it).
+void Clear(GameInfo* info, int32_t version, uint32_t durationMs);
+
+// The host's record at offset, checked to lie inside, made into the first node of
+// the list. Null when it does not fit or memory runs out (reported); a node made
+// by then is already in the list.
+PlayerNode* ReadHost(GameInfo* info, const Cursor& cursor, int64_t offset, int32_t* size);
+
 }  // namespace header_walk

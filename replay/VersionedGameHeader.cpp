@@ -305,18 +305,7 @@ bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* d
     if (info == nullptr || file == nullptr || file->data == nullptr || dataStart == nullptr)
         return false;
     const ReplayFormat& format = file->format;
-    info->players = nullptr;
-    info->playerList = nullptr;
-    info->playerCount = 0;
-    info->playersFound = 0;
-    info->mapPath = nullptr;
-    info->mapName = nullptr;
-    info->trailingText = nullptr;
-    info->gameType = 0;
-    info->fullNames = nullptr;
-    info->metadataId = 0;
-    info->version = static_cast<int32_t>(format.patch);
-    info->durationMs = format.durationMs;
+    header_walk::Clear(info, static_cast<int32_t>(format.patch), format.durationMs);
 
     Cursor cursor(file->data, file->header.dataSize);
     auto moveTo = [&](int64_t position) {
@@ -324,17 +313,9 @@ bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* d
         *dataStart = static_cast<int32_t>(position);
     };
 
-    if (!PlayerRecordInside(cursor, kHostRecordOffset))
-        return false;
-    PlayerNode* host = new (std::nothrow) PlayerNode();
-    if (host == nullptr) {
-        ReportError("new");
-        return false;
-    }
-    info->playerList = host;
     int32_t recordSize;
-    host->record = GetPlayer(cursor.Checked(kHostRecordOffset), &recordSize);
-    if (host->record == nullptr)
+    PlayerNode* host = header_walk::ReadHost(info, cursor, kHostRecordOffset, &recordSize);
+    if (host == nullptr)
         return false;
     host->record->race &= ~kSelectableRace;
 
