@@ -38,44 +38,25 @@ const char* SetName(S set)
     return "?";
 }
 
-uint32_t Code(const char (&text)[5])  // "hpea": the first character in the high byte
+// Short names for the fixture writer's actions of every range.
+uint32_t Code(const char (&text)[5]) { return fixture::OrderCode(text); }
+
+uint32_t BuiltIn(uint16_t number) { return fixture::BuiltInOrder(number); }
+
+// The fixture writer's range letter of an action set.
+char Letter(S set)
 {
-    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 | static_cast<uint8_t>(text[1]) << 16 |
-           static_cast<uint8_t>(text[2]) << 8 | static_cast<uint8_t>(text[3]);
+    return "ACDEFG"[static_cast<int>(set)];
 }
 
-uint32_t BuiltIn(uint16_t number) { return 0x000D0000u | number; }
-
-// An ability action 0x10-0x14 as each version lays it out: flags of one byte (a
-// word from 1.13), the order id, two more dwords from 1.07 (all bits set, as in
-// most real files), then target x, y, the target object, the item; 0x14 has a
-// second order and target behind its first target.
 Bytes Ability(S set, uint8_t id, uint16_t flags, uint32_t order)
 {
-    ByteWriter w;
-    w.U8(id);
-    if (set >= S::Patch113)
-        w.U16(flags);
-    else
-        w.U8(flags);
-    w.U32(order);
-    if (set >= S::Patch107)
-        w.U32(0xFFFFFFFF).U32(0xFFFFFFFF);
-    if (id >= 0x11)
-        w.U32(0xC5760000).U32(0x45560000);  // x = -3936, y = 3424
-    if (id == 0x12 || id == 0x13)
-        w.U32(0x32FE).U32(0x32FE);
-    if (id == 0x13)
-        w.U32(0x3D6E).U32(0x3D6E);
-    if (id == 0x14)
-        w.U32(Code("LTlt")).U32(0x00400010).U32(0x00000110).U8(0xFF).U32(0xC5760000).U32(0x45560000);
-    return w.Get();
+    return fixture::AbilityAction(Letter(set), id, flags, order);
 }
 
-// A command-card source: object, ability id, order id.
 Bytes CommandCard(uint8_t id, uint32_t ability, uint32_t order)
 {
-    return ByteWriter().U8(id).U32(0x32FE).U32(0x32FE).U32(ability).U32(order).Get();
+    return fixture::CommandCardSource(id, ability, order);
 }
 
 Bytes Select() { return ByteWriter().U8(0x16).U8(1).U16(1).U32(0x32FE).U32(0x32FE).Get(); }
