@@ -73,7 +73,8 @@ struct ActionList {
     //              0x23 10 bytes, 0x2F 8 bytes
     // A time slot's command blocks lie wholly inside it. Every command block with an
     // action is listed except escape, the hero and build menus, and a subgroup
-    // selection that ends its slot. walk (may be null) walks each command block.
+    // selection (from 1.14b: 0x1A then 0x19) that ends its slot. walk (may be null)
+    // walks each command block.
     bool ScanVersionedData(const unsigned char* bytes, int32_t length, FormatRange range,
                            CommandWalk* walk);
     // Frees the entry array; the scanned bytes are borrowed and stay.

@@ -89,7 +89,7 @@ static bool LoadVersioned(Replay* replay)
     // 2.0.2 renumbered actions; a file saved by such a game says so by its
     // metadata record id, one written by a server does not: then the command
     // blocks are walked both ways.
-    bool renumbered = replay->metadataId == 0x38;
+    bool renumbered = format.numberingOpen && replay->metadataId == 0x38;
     CommandWalk& walk = replay->walk;
     walk = CommandWalk();
     if (format.numberingOpen && !renumbered) {

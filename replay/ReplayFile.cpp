@@ -203,8 +203,9 @@ uint32_t PrefixedSignatureOffset(const unsigned char* first)
 {
     if (memcmp(first, "GRBN", 4) != 0)
         return 0;
+    // Within what a 32-bit seek reaches.
     uint32_t area = LittleU32(first + 0x0C);
-    return area <= UINT32_MAX - kGrbnPrefixSize ? kGrbnPrefixSize + area : 0;
+    return area <= 0x7FFFFFFFu - kGrbnPrefixSize ? kGrbnPrefixSize + area : 0;
 }
 
 // Reads the rest of a file in the version-1 layout: the header at

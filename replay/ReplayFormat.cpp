@@ -57,7 +57,7 @@ void PlaceVersion1(ReplayFormat* format)
             range = FormatRange::Reforged;
         format->observerTeam = (patch >= 29 && patch <= 99) || patch >= 10030 ? 24 : 12;
         format->numberingOpen = patch >= 10100;
-    } else {
+    } else if (build != 0) {  // build 0 (official replays) says nothing of the version
         if (build >= 6089)
             range = FormatRange::Reforged;
         else if (build >= 6040)

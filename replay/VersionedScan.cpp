@@ -9,21 +9,26 @@ namespace {
 
 const uint8_t kEscape = 0x61;
 const uint8_t kSubgroup = 0x19;
+const uint8_t kPreSubselection = 0x1A;
 
 uint16_t U16(const unsigned char* at)
 {
     return static_cast<uint16_t>(at[0] | at[1] << 8);
 }
 
-// Whether a command block whose first action is this is listed; ending tells
+// Whether a command block of these actions (l >= 1) is listed; ending tells
 // whether it ends its time slot.
-bool Listed(FormatRange range, uint8_t actionId, bool ending)
+bool Listed(FormatRange range, const unsigned char* actions, uint16_t l, bool ending)
 {
     // The hero and build menus moved up by one from 1.07 on.
+    uint8_t first = actions[0];
     uint8_t heroMenu = range == FormatRange::Early ? 0x65 : 0x66;
-    if (actionId == kEscape || actionId == heroMenu || actionId == heroMenu + 1)
+    if (first == kEscape || first == heroMenu || first == heroMenu + 1)
         return false;
-    return !(actionId == kSubgroup && ending);
+    // From 1.14b a subgroup selection comes behind a pre-subselection.
+    bool reworked = range == FormatRange::Patch114b || range == FormatRange::Reforged;
+    bool subgroup = first == kSubgroup || (reworked && first == kPreSubselection && l >= 2 && actions[1] == kSubgroup);
+    return !(subgroup && ending);
 }
 
 class Walk {
@@ -124,7 +129,7 @@ private:
                 if (!WalkActions(commands_->sets[i], actions, l))
                     ++commands_->failures[i];
         }
-        if (l == 0 || !Listed(range_, actions[0], ending))
+        if (l == 0 || !Listed(range_, actions, l, ending))
             return;
         ActionEntry entry = {};
         entry.owner = &list_;

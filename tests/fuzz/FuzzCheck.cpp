@@ -1,5 +1,7 @@
 #include "FuzzCheck.h"
 
+#include <cstring>
+
 #include <unistd.h>
 
 std::string WriteScratchFile(const uint8_t* data, size_t size)
@@ -22,5 +24,11 @@ std::vector<uint8_t> BoundedDataSize(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data, data + size);
     if (bytes.size() >= 44)
         bytes[43] = 0;  // the high byte of the u32 at offset 40
+    // And the same field of a header behind a GRBN prefix (at 128 + the prefix's size).
+    if (bytes.size() >= 16 && memcmp(bytes.data(), "GRBN", 4) == 0) {
+        size_t inner = 128 + (bytes[12] | bytes[13] << 8 | bytes[14] << 16 | static_cast<size_t>(bytes[15]) << 24);
+        if (inner + 44 <= bytes.size())
+            bytes[inner + 43] = 0;
+    }
     return bytes;
 }

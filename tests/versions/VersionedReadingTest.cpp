@@ -128,6 +128,7 @@ TEST(ChoosingTheReading, TheFilesOwnHeaderChoosesIt)
         {"no signature", unsigned_, FormatRange::Classic},
         {"version 1 of a patch no rule places", VersionedReplayBytes(withPatch('E', 5, 6059)), FormatRange::Classic},
         {"1.14 of build 0 (an official replay)", VersionedReplayBytes(withPatch('E', 14, 0)), FormatRange::Classic},
+        {"build 0 and no patch number", VersionedReplayBytes(withPatch('E', 0x206F7420, 0)), FormatRange::Classic},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,11 +358,16 @@ TEST(VersionedData, EscapeTheMenusAndASubgroupThatEndsItsSlotAreNotListed)
     Bytes trackable = {0x65, 1, 2, 3, 4, 5, 6, 7, 8};          // 1.07 on: a trackable
     Bytes subgroupA = {0x19, 0xFF};
     Bytes subgroupE = {0x19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes preSubgroup = {0x1A};  // from 1.14b the game puts it before each subgroup
+    preSubgroup.insert(preSubgroup.end(), subgroupE.begin(), subgroupE.end());
     EXPECT_EQ(idsOf('A', {block({0x61}), block({0x65}), block({0x66}), block(menuA), block(subgroupA)}),
               (std::vector<int>{0x67}));
     EXPECT_EQ(idsOf('E', {block({0x61}), block({0x66}), block({0x67}), block(trackable), block(subgroupE),
                           block(Select(1))}),
               (std::vector<int>{0x65, 0x19, 0x16}));
+    EXPECT_EQ(idsOf('E', {block(preSubgroup), block(Select(1)), block(preSubgroup)}), (std::vector<int>{0x1A, 0x16}));
+    EXPECT_EQ(idsOf('E', {block(Select(1)), block({0x1A})}), (std::vector<int>{0x16, 0x1A}))
+        << "a pre-subselection alone is no subgroup selection";
 }
 
 TEST(ActionNumbering, TheMetadataRecordOrTheWalkTellsThe202Numbering)
@@ -371,17 +377,19 @@ TEST(ActionNumbering, TheMetadataRecordOrTheWalkTellsThe202Numbering)
     g79.resize(21, 0x01);  // G 0x79: 20 bytes
     struct Case {
         const char* name;
+        char range;
         uint8_t metadata;  // 0: none
         Bytes action;
         ActionSet set;
     } cases[] = {
-        {"0x38 record", 0x38, Select(1), ActionSet::Renumbered},
-        {"0x39 record, a command-card source", 0x39, cardSource, ActionSet::Reforged},
-        {"0x39 record, an action of the new numbering", 0x39, g79, ActionSet::Renumbered},
+        {"0x38 record", 'G', 0x38, Select(1), ActionSet::Renumbered},
+        {"0x39 record, a command-card source", 'G', 0x39, cardSource, ActionSet::Reforged},
+        {"0x39 record, an action of the new numbering", 'G', 0x39, g79, ActionSet::Renumbered},
+        {"before 2.0 a 0x38 record tells nothing", 'F', 0x38, cardSource, ActionSet::Reforged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VersionedReplayPlan plan = TwoPlayers('G');
+        VersionedReplayPlan plan = TwoPlayers(c.range);
         if (c.metadata != 0)
             plan.header.metadata = {MetadataRecord{c.metadata, 4, Bytes{}, {}}};
         plan.data = VersionedDataWriter().TimeSlot(0x1F, 100, {CommandBlock(1, c.action)}).Get();
