@@ -17,17 +17,13 @@
 #include <vector>
 
 #include "Diagnostics.h"
+#include "LittleEndian.h"
 #include "Replay.h"
 #include "ReplayFormat.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-uint32_t U32(const unsigned char* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 std::vector<unsigned char> ReadAll(const std::string& path)
 {
@@ -50,13 +46,13 @@ size_t InflateAlone(const std::string& path, std::vector<unsigned char>& out)
     std::vector<unsigned char> file = ReadAll(path);
     size_t at = 0;
     if (file.size() >= 16 && std::equal(file.begin(), file.begin() + 4, "GRBN"))
-        at = kGrbnPrefixSize + U32(file.data() + 0x0C);
+        at = kGrbnPrefixSize + ReadU32(file.data() + 0x0C);
     if (at + 68 > file.size())
         return 0;
     ReplayFormat format = TellFormat(file.data() + at, file.size() - at);
     size_t headerSize = format.headerVersion == 1 ? 68 : 64;
-    uint32_t dataSize = U32(file.data() + at + 0x28);
-    uint32_t blocks = U32(file.data() + at + 0x2C);
+    uint32_t dataSize = ReadU32(file.data() + at + 0x28);
+    uint32_t blocks = ReadU32(file.data() + at + 0x2C);
     size_t p = at + headerSize;
     uint32_t blockHeader = BlockHeaderSizeByChecksum(file.data() + p, file.size() - p);
     if (blockHeader == 0)
@@ -67,8 +63,8 @@ size_t InflateAlone(const std::string& path, std::vector<unsigned char>& out)
     size_t position = 0;
     for (uint32_t i = 0; i < blocks && p + blockHeader <= file.size(); ++i) {
         const unsigned char* h = file.data() + p;
-        uint32_t compressed = blockHeader == 8 ? (h[0] | h[1] << 8) : U32(h);
-        uint32_t decompressed = blockHeader == 8 ? (h[2] | h[3] << 8) : U32(h + 4);
+        uint32_t compressed = blockHeader == 8 ? ReadU16(h) : ReadU32(h);
+        uint32_t decompressed = blockHeader == 8 ? ReadU16(h + 2) : ReadU32(h + 4);
         p += blockHeader;
         if (compressed > file.size() - p)
             break;

@@ -9,6 +9,8 @@
 //   +4  command blocks, walked while r > 0 (so n < 2 still reads one)
 #include "ActionList.h"
 
+#include "LittleEndian.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,12 +26,6 @@ bool Need(const ActionList& list, int64_t n)
 {
     int64_t position = list.cursor - list.stream;
     return n >= 0 && position + n <= list.streamLength;
-}
-
-// Little-endian u16 at the cursor; the caller has checked the bytes.
-uint16_t CheckedU16(const unsigned char* at)
-{
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
 }
 
 int32_t Position(const ActionList& list)
@@ -86,7 +82,7 @@ bool ActionList::ScanBlock(ActionEntry& entry)
     case 0x0A: {
         if (!Need(*this, 2))
             return false;
-        uint16_t n = CheckedU16(cursor);
+        uint16_t n = ReadU16(cursor);
         if (!Need(*this, 2 + static_cast<int64_t>(n)))
             return false;
         cursor += 2 + n;
@@ -126,8 +122,8 @@ bool ActionList::ScanBlock(ActionEntry& entry)
 
     if (!Need(*this, 4))
         return false;
-    int32_t remaining = static_cast<int32_t>(CheckedU16(cursor)) - 2;
-    gameTimeMs += CheckedU16(cursor + 2);  // before the slot's entries are listed
+    int32_t remaining = static_cast<int32_t>(ReadU16(cursor)) - 2;
+    gameTimeMs += ReadU16(cursor + 2);  // before the slot's entries are listed
     cursor += 4;
     if (remaining == 0)
         return true;
@@ -137,7 +133,7 @@ bool ActionList::ScanBlock(ActionEntry& entry)
         if (!Need(*this, 3))
             return false;
         entry.playerId = cursor[0];
-        uint16_t l = CheckedU16(cursor + 1);
+        uint16_t l = ReadU16(cursor + 1);
         entry.length = static_cast<int32_t>(l) + 3;
         remaining -= 3;
         // With l = 0 the action id byte is the next block's first byte.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "GameHeader.h"
+#include "LittleEndian.h"
 
 namespace header_walk {
 
@@ -35,8 +36,7 @@ public:
     {
         if (!Inside(offset, 2))
             return false;
-        const unsigned char* p = data_ + position + offset;
-        *value = static_cast<uint16_t>(p[0] | p[1] << 8);
+        *value = ReadU16(data_ + position + offset);
         return true;
     }
 
@@ -44,8 +44,7 @@ public:
     {
         if (!Inside(offset, 4))
             return false;
-        const unsigned char* p = data_ + position + offset;
-        *value = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        *value = ReadU32(data_ + position + offset);
         return true;
     }
 

@@ -7,6 +7,7 @@
 
 #include "Compat.h"
 #include "Diagnostics.h"
+#include "LittleEndian.h"
 
 namespace {
 
@@ -112,11 +113,6 @@ void ReadBlocks(int fd, ReplayFile* file)
     }
 }
 
-uint32_t LittleU32(const unsigned char* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // A reused buffer for compressed blocks too big for the stack one.
 class BlockInput {
 public:
@@ -165,11 +161,11 @@ bool ReadVersionedBlocks(BlockStream& stream, int64_t fileLeft, ReplayFile* file
         fileLeft -= headerSize;
         uint32_t compressed, decompressed;
         if (headerSize == 8) {
-            compressed = static_cast<uint32_t>(head[0] | head[1] << 8);
-            decompressed = static_cast<uint32_t>(head[2] | head[3] << 8);
+            compressed = ReadU16(head);
+            decompressed = ReadU16(head + 2);
         } else {
-            compressed = LittleU32(head);
-            decompressed = LittleU32(head + 4);
+            compressed = ReadU32(head);
+            decompressed = ReadU32(head + 4);
         }
         if (compressed > fileLeft)
             break;  // cut off: what the file still holds is no whole block
@@ -204,7 +200,7 @@ uint32_t PrefixedSignatureOffset(const unsigned char* first)
     if (memcmp(first, "GRBN", 4) != 0)
         return 0;
     // Within what a 32-bit seek reaches.
-    uint32_t area = LittleU32(first + 0x0C);
+    uint32_t area = ReadU32(first + 0x0C);
     return area <= 0x7FFFFFFFu - kGrbnPrefixSize ? kGrbnPrefixSize + area : 0;
 }
 
@@ -239,23 +235,18 @@ bool ReadVersioned(int fd, ReplayFile* file)
     return ReadVersionedBlocks(stream, fileLeft, file);
 }
 
-// The version-1 header of the file, at offset 0 or behind a prefix, into file:
-// true when there is one that a reading places.
-bool FindVersionedHeader(int fd, ReplayFile* file)
+// The version-1 header behind a prefix of the file, into file: true when there
+// is one that a reading places. file->header holds the file's first bytes.
+bool FindPrefixedHeader(int fd, ReplayFile* file)
 {
     const unsigned char* first = reinterpret_cast<const unsigned char*>(&file->header);
-    ReplayFormat format = TellFormat(first, kHeaderSize);
-    if (format.range != FormatRange::Classic) {
-        file->format = format;
-        return true;
-    }
     uint32_t offset = PrefixedSignatureOffset(first);
     if (offset == 0 || _lseek(fd, static_cast<long>(offset), SEEK_SET) != static_cast<long>(offset))
         return false;
     ReplayHeader inner;
     if (ReadFully(fd, &inner, kHeaderSize) != kHeaderSize)
         return false;
-    format = TellFormat(reinterpret_cast<const unsigned char*>(&inner), kHeaderSize);
+    ReplayFormat format = TellFormat(reinterpret_cast<const unsigned char*>(&inner), kHeaderSize);
     if (format.range == FormatRange::Classic)
         return false;
     format.signatureOffset = offset;
@@ -293,7 +284,7 @@ ReplayFile* ReadReplayFile(const char* path)
     }
 
     file->format = TellFormat(reinterpret_cast<const unsigned char*>(&file->header), kHeaderSize);
-    if (FindVersionedHeader(fd, file)) {
+    if (file->format.range != FormatRange::Classic || FindPrefixedHeader(fd, file)) {
         bool read = ReadVersioned(fd, file);
         _close(fd);
         if (!read) {

@@ -4,19 +4,11 @@
 
 #include <zlib.h>
 
+#include "LittleEndian.h"
+
 namespace {
 
 const char kSignature[kSignatureSize] = "Warcraft III recorded game\x1A";  // and its NUL
-
-uint16_t U16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t U32(const unsigned char* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The two checksums of a block header: CRC-32 folded to 16 bits.
 uint16_t Folded(const unsigned char* bytes, size_t size)
@@ -30,7 +22,7 @@ bool HeaderChecksumMatches(const unsigned char* first, size_t headerSize)
     unsigned char copy[12];
     memcpy(copy, first, headerSize);
     size_t at = headerSize - 4;  // header checksum, then data checksum
-    uint16_t stored = U16(copy + at);
+    uint16_t stored = ReadU16(copy + at);
     memset(copy + at, 0, 4);
     return Folded(copy, headerSize) == stored;
 }
@@ -92,12 +84,12 @@ ReplayFormat TellFormat(const unsigned char* bytes, size_t size)
     if (!HasSignature(bytes, size) || size < 64)  // every field read lies in the first 64
         return format;
     format.signature = true;
-    format.headerVersion = U32(bytes + 0x24);
+    format.headerVersion = ReadU32(bytes + 0x24);
     if (format.headerVersion == 0) {
-        format.patch = U16(bytes + 0x32);
-        format.build = U16(bytes + 0x34);
-        format.flags = U16(bytes + 0x36);
-        format.durationMs = U32(bytes + 0x38);
+        format.patch = ReadU16(bytes + 0x32);
+        format.build = ReadU16(bytes + 0x34);
+        format.flags = ReadU16(bytes + 0x36);
+        format.durationMs = ReadU32(bytes + 0x38);
         return format;
     }
     if (format.headerVersion != 1)
@@ -105,10 +97,10 @@ ReplayFormat TellFormat(const unsigned char* bytes, size_t size)
     format.headerSize = 68;
     for (int i = 0; i < 4; ++i)  // stored reversed
         format.product[i] = static_cast<char>(bytes[0x33 - i]);
-    format.patch = U32(bytes + 0x34);
-    format.build = U16(bytes + 0x38);
-    format.flags = U16(bytes + 0x3A);
-    format.durationMs = U32(bytes + 0x3C);
+    format.patch = ReadU32(bytes + 0x34);
+    format.build = ReadU16(bytes + 0x38);
+    format.flags = ReadU16(bytes + 0x3A);
+    format.durationMs = ReadU32(bytes + 0x3C);
     PlaceVersion1(&format);
     if (format.range == FormatRange::Classic)
         format.headerSize = 64;

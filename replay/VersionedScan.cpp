@@ -4,17 +4,13 @@
 
 #include "ActionLayouts.h"
 #include "ActionList.h"
+#include "LittleEndian.h"
 
 namespace {
 
 const uint8_t kEscape = 0x61;
 const uint8_t kSubgroup = 0x19;
 const uint8_t kPreSubselection = 0x1A;
-
-uint16_t U16(const unsigned char* at)
-{
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
-}
 
 // Whether a command block of these actions (l >= 1) is listed; ending tells
 // whether it ends its time slot.
@@ -73,7 +69,7 @@ private:
         case 0x20:
             if (early)
                 return Need(1) && Skip(1 + bytes_[at_]);
-            return Need(3) && Skip(3 + U16(bytes_ + at_ + 1));
+            return Need(3) && Skip(3 + ReadU16(bytes_ + at_ + 1));
         case 0x22: return !early && Need(1) && Skip(1 + bytes_[at_]);
         case 0x23: return !early && Skip(10);
         case 0x2F: return !early && Skip(8);
@@ -101,8 +97,8 @@ private:
     {
         if (!Need(4))
             return false;
-        int64_t area = static_cast<int64_t>(U16(bytes_ + at_)) - 2;
-        uint16_t dt = U16(bytes_ + at_ + 2);
+        int64_t area = static_cast<int64_t>(ReadU16(bytes_ + at_)) - 2;
+        uint16_t dt = ReadU16(bytes_ + at_ + 2);
         if (area < 0 || !Need(4 + area))
             return false;
         at_ += 4;
@@ -111,7 +107,7 @@ private:
         while (at_ < end) {
             if (end - at_ < 3)
                 return false;
-            uint16_t l = U16(bytes_ + at_ + 1);
+            uint16_t l = ReadU16(bytes_ + at_ + 1);
             if (l > end - at_ - 3)
                 return false;
             Command(at_, l, at_ + 3 + l == end);
