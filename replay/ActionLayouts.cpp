@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "LittleEndian.h"
+
 namespace {
 
 const int32_t kNone = -1;
@@ -41,9 +43,8 @@ public:
             ok = false;
             return 0;
         }
-        const unsigned char* p = bytes_ + at;
         at += 4;
-        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        return ReadU32(bytes_ + at - 4);
     }
     uint16_t U16()
     {
@@ -51,9 +52,8 @@ public:
             ok = false;
             return 0;
         }
-        const unsigned char* p = bytes_ + at;
         at += 2;
-        return static_cast<uint16_t>(p[0] | p[1] << 8);
+        return ReadU16(bytes_ + at - 2);
     }
 
 private:
