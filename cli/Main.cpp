@@ -10,7 +10,7 @@
 #include <io.h>
 #endif
 
-#include "Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "Output.h"
 #include "Replay.h"
 #include "Views.h"
@@ -75,7 +75,8 @@ bool CheckOutput(const Output& out, int* status)
 int main(int argc, char** argv)
 {
     // Standard output carries only what was asked for.
-    SetNoticeStream(stderr);
+    DiagnosticSink diagnostics;
+    diagnostics.notices = stderr;
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #else
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
     bool shownAny = false;
     for (size_t i = 0; i < files.size(); ++i) {
         Replay replay;
+        replay.diagnostics = &diagnostics;
         if (!LoadReplay(&replay, files[i])) {
             // Whatever came before is out first, so the two streams keep their order.
             out.Flush();

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "Readings.h"
 #include "Replay.h"
 #include "TextRules.h"
+#include "base/Text.h"
 
 const char* CliFileName(const char* path)
 {
@@ -40,7 +42,7 @@ static std::string Duration(const Replay& replay)
 // reading shows what it always showed.
 static const ReplayFormat* OwnFormat(const Replay& replay)
 {
-    if (replay.file == nullptr || replay.file->format.range == FormatRange::Classic)
+    if (replay.file == nullptr || !ReadingOf(replay.file->format.range).ownLayout)
         return nullptr;
     return &replay.file->format;
 }
@@ -132,6 +134,7 @@ static void ShowActions(Output& out, const Replay& replay)
     const char* headings[] = {"Time", "Player", "Action", "Parameters"};
     const int count = replay.actions.count;
     char time[kGameTimeTextSize];
+    EntryText cell;
     size_t width[3];
     for (int c = 0; c < 3; ++c)
         width[c] = strlen(headings[c]);
@@ -140,7 +143,7 @@ static void ShowActions(Output& out, const Replay& replay)
     uint32_t latest = 0;
     for (int row = 0; row < count; ++row) {
         latest = std::max(latest, replay.actions.entries[row].timeMs);
-        width[2] = std::max(width[2], ShownWidth(ActionCellFullText(&replay, row, 2, time)));
+        width[2] = std::max(width[2], ShownWidth(ActionCellFullText(&replay, row, 2, &cell)));
     }
     if (count > 0) {
         FormatGameTime(latest, time);
@@ -156,8 +159,8 @@ static void ShowActions(Output& out, const Replay& replay)
     line += '\n';
     for (int row = 0; row < count; ++row) {
         for (int c = 0; c < 3; ++c)
-            Pad(line, width[c] + 2, AppendShown(line, ActionCellFullText(&replay, row, c, time)));
-        AppendShown(line, ActionCellFullText(&replay, row, 3, time));
+            Pad(line, width[c] + 2, AppendShown(line, ActionCellFullText(&replay, row, c, &cell)));
+        AppendShown(line, ActionCellFullText(&replay, row, 3, &cell));
         // No trailing blanks when the parameters are empty.
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
@@ -214,12 +217,12 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
     });
     if (!options.withActions)
         return;
-    char time[kGameTimeTextSize];
+    EntryText cell;
     for (int row = 0; row < replay.actions.count; ++row) {
         text += "action";
         for (int c = 0; c < 4; ++c) {
             text += '\t';
-            AppendTsvField(text, ActionCellFullText(&replay, row, c, time));
+            AppendTsvField(text, ActionCellFullText(&replay, row, c, &cell));
         }
         text += '\n';
         out.Flow();
@@ -311,25 +314,25 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
     text += ']';
     if (options.withActions) {
         text += ",\"actions\":[";
-        char time[kGameTimeTextSize];
+        EntryText cell;
         for (int row = 0; row < replay.actions.count; ++row) {
             const ActionEntry& entry = replay.actions.entries[row];
             text += row == 0 ? "{" : ",{";
-            JsonText(text, "time", ActionCellFullText(&replay, row, 0, time));
+            JsonText(text, "time", ActionCellFullText(&replay, row, 0, &cell));
             text += ',';
             JsonNumber(text, "timeMs", entry.timeMs);
             text += ',';
             JsonNumber(text, "playerId", entry.playerId);
             text += ',';
-            JsonText(text, "player", ActionCellFullText(&replay, row, 1, time));
+            JsonText(text, "player", ActionCellFullText(&replay, row, 1, &cell));
             text += ',';
             JsonNumber(text, "blockType", entry.blockType);
             text += ',';
             JsonNumber(text, "actionId", entry.actionId);
             text += ',';
-            JsonText(text, "action", ActionCellFullText(&replay, row, 2, time));
+            JsonText(text, "action", ActionCellFullText(&replay, row, 2, &cell));
             text += ',';
-            JsonText(text, "parameters", ActionCellFullText(&replay, row, 3, time));
+            JsonText(text, "parameters", ActionCellFullText(&replay, row, 3, &cell));
             text += '}';
             out.Flow();
         }

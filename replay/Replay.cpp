@@ -1,36 +1,28 @@
 #include "Replay.h"
 
-#include "ActionNames.h"
-#include "Diagnostics.h"
+#include <atomic>
 
-// Filled by the first load that reaches the scan; never reset.
-static bool nameTablesFilled = false;
+#include "Readings.h"
+#include "base/Diagnostics.h"
+#include "names/ActionNames.h"
 
-bool NameTablesFilled()
-{
-    return nameTablesFilled;
-}
+namespace {
 
-// The file, then the game information; the entries go with the list's own
-// destructor right after, and nothing reads them in between. The game
-// information's own destructor then finds nothing left.
-Replay::~Replay()
-{
-    ReleaseReplayFile(file);
-    file = nullptr;
-    ReleaseGameInfo(this);
-}
+// Set by the first load that reaches the scan; never reset.
+std::atomic<bool> nameTablesFilled{false};
+
+const uint8_t kRenumberedMetadata = 0x38;
 
 // The length of the data behind dataStart as the scan takes it: the difference
 // as a signed 32-bit number, where zero or less is no data. A positive value is
 // always the exact difference, so the scan never leaves the buffer.
-static int32_t ScanLength(uint32_t dataSize, int32_t dataStart)
+int32_t ScanLength(uint32_t dataSize, int32_t dataStart)
 {
     int32_t length = static_cast<int32_t>(dataSize - static_cast<uint32_t>(dataStart));
     return length > 0 ? length : 0;
 }
 
-static void CountActions(Replay* replay)
+void CountActions(Replay* replay)
 {
     const ActionList& actions = replay->actions;
     for (int32_t i = 0; i < actions.count; ++i) {
@@ -49,39 +41,18 @@ static void CountActions(Replay* replay)
     }
 }
 
-static void FillNameTables()
+void FillNameTables()
 {
-    if (!nameTablesFilled) {
-        InitNameTables();
-        nameTablesFilled = true;
-    }
+    InitNameTables();
+    nameTablesFilled = true;
 }
 
-// The game header and the data of the file in place, read as the classic reading
-// does.
-static bool LoadClassic(Replay* replay)
-{
-    int32_t dataStart = 0;
-    if (!ParseGameHeader(replay, replay->file, &dataStart))
-        return false;
-
-    FillNameTables();
-
-    int32_t length = ScanLength(replay->file->header.dataSize, dataStart);
-    const unsigned char* bytes = replay->file->data + (length > 0 ? dataStart : 0);
-    if (!replay->actions.ScanReplayData(bytes, length))
-        return false;
-
-    CountActions(replay);
-    return true;
-}
-
-// The same in the layout of the file's format range.
-static bool LoadVersioned(Replay* replay)
+// The game header and the data of the file in place, read as reading says.
+bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
 {
     ReplayFormat& format = replay->file->format;
     int32_t dataStart = 0;
-    if (!ParseVersionedGameHeader(replay, replay->file, &dataStart))
+    if (!reading.gameHeader(replay, replay->file, &dataStart, sink))
         return false;
 
     FillNameTables();
@@ -89,21 +60,22 @@ static bool LoadVersioned(Replay* replay)
     // 2.0.2 renumbered actions; a file saved by such a game says so by its
     // metadata record id, one written by a server does not: then the command
     // blocks are walked both ways.
-    bool renumbered = format.numberingOpen && replay->metadataId == 0x38;
+    bool renumbered = format.numberingOpen && replay->metadataId == kRenumberedMetadata;
+    ActionSet provisional = renumbered ? reading.renumbered : reading.actions;
     CommandWalk& walk = replay->walk;
     walk = CommandWalk();
     if (format.numberingOpen && !renumbered) {
-        walk.sets[0] = ActionSetOf(format, false);
-        walk.sets[1] = ActionSetOf(format, true);
+        walk.sets[0] = reading.actions;
+        walk.sets[1] = reading.renumbered;
         walk.setCount = 2;
-    } else if (replay->walkEveryCommandBlock) {
-        walk.sets[0] = ActionSetOf(format, renumbered);
+    } else if (replay->walkEveryCommandBlock && reading.ownLayout) {
+        walk.sets[0] = provisional;
         walk.setCount = 1;
     }
 
     int32_t length = ScanLength(replay->file->header.dataSize, dataStart);
     const unsigned char* bytes = replay->file->data + (length > 0 ? dataStart : 0);
-    bool scanned = replay->actions.ScanVersionedData(bytes, length, format.range, &walk);
+    bool scanned = replay->actions.Scan(bytes, length, *reading.blocks, provisional, &walk);
     if (walk.setCount == 2) {
         renumbered = walk.failures[1] <= walk.failures[0];
         int taken = renumbered ? 1 : 0;
@@ -111,8 +83,9 @@ static bool LoadVersioned(Replay* replay)
         walk.failures[0] = walk.failures[taken];
         walk.setCount = 1;
     }
-    format.actions = ActionSetOf(format, renumbered);
-    replay->actions.actionSet = format.actions;
+    format.actions = renumbered ? reading.renumbered : reading.actions;
+    if (format.actions != provisional)
+        replay->actions.SettleActionSet(format.actions);
     if (!scanned)
         return false;
 
@@ -120,11 +93,25 @@ static bool LoadVersioned(Replay* replay)
     return true;
 }
 
-static void Forget(Replay* replay)
+void Forget(Replay* replay)
 {
     replay->actions.Clear();
     ReleaseGameInfo(replay);
     replay->walk = CommandWalk();
+}
+
+}  // namespace
+
+bool NameTablesFilled()
+{
+    return nameTablesFilled;
+}
+
+Replay::~Replay()
+{
+    ReleaseReplayFile(file);
+    file = nullptr;
+    ReleaseGameInfo(this);
 }
 
 bool LoadReplay(Replay* replay, const char* path)
@@ -137,29 +124,25 @@ bool LoadReplay(Replay* replay, const char* path)
     replay->file = nullptr;
     Forget(replay);
 
-    replay->file = ReadReplayFile(path);
+    replay->file = ReadReplayFile(path, replay->diagnostics);
     if (replay->file == nullptr)
         return false;
     ReplayFormat& format = replay->file->format;
-    if (format.range != FormatRange::Classic)
-        return LoadVersioned(replay);
-
-    if (LoadClassic(replay))
+    const Reading& reading = ReadingOf(format.range);
+    if (Load(replay, reading, replay->diagnostics))
         return true;
-    bool early = format.signature && format.signatureOffset == 0 && format.headerVersion == 0 &&
-                 format.patch <= 2;
-    if (!early)
+    if (!format.earlyFallback)
         return false;
 
     // The classic reading has said what it found; the second reading is silent.
-    QuietDiagnostics quiet;
+    DiagnosticSink quiet = replay->diagnostics != nullptr ? *replay->diagnostics : DiagnosticSink();
+    quiet.quiet = true;
     Forget(replay);
     format.range = FormatRange::Early;
-    if (LoadVersioned(replay))
+    if (Load(replay, ReadingOf(FormatRange::Early), &quiet))
         return true;
     Forget(replay);
     format.range = FormatRange::Classic;
-    format.actions = ActionSet::Early;
-    LoadClassic(replay);
+    Load(replay, reading, &quiet);
     return false;
 }

@@ -1,10 +1,12 @@
-// A loaded replay: the game information, then the file, then the entries,
-// constructed in this order and destroyed in reverse.
+// A loaded replay: the game information, the file, and the entries that refer
+// into the file's data.
 #pragma once
 
-#include "ActionList.h"
-#include "GameHeader.h"
-#include "ReplayFile.h"
+#include "blocks/ActionList.h"
+#include "container/ReplayFile.h"
+#include "header/GameHeader.h"
+
+struct DiagnosticSink;
 
 struct Replay : GameInfo {
     ReplayFile* file = nullptr;  // owned
@@ -13,8 +15,13 @@ struct Replay : GameInfo {
     // Whether a versioned load walks every command block action by action even when
     // the header tells the numbering (for checks; it costs time).
     bool walkEveryCommandBlock = false;
+    // Where the load's diagnostics go (borrowed; null: the default sink).
+    const DiagnosticSink* diagnostics = nullptr;
 
     Replay() = default;
+    // Frees the file first, then the game information; the entry array goes with
+    // the list's own destructor right after, and nothing reads the entries in
+    // between. The game information's own destructor then finds nothing left.
     ~Replay();
 };
 
@@ -23,12 +30,13 @@ struct Replay : GameInfo {
 // player record holds its actionCount and apm. False otherwise; the entries are
 // then those of the failed scan, or none, never entries of a released buffer.
 //
-// The file's own header chooses the reading (ReplayFormat.h). A file of 1.00-1.02
-// that the classic reading refuses is read again in its own layout; when that
-// fails too, the outcome is the classic one. In a 2.0.x file whose header does not
-// tell the numbering of its actions, the numbering under which the command blocks
-// walk to their ends is taken (file->format.actions); replay->walk then tells how
-// they walked, as it does for every versioned load with walkEveryCommandBlock.
+// The file's own header chooses the reading (Readings.h), settled at two points:
+// a file of 1.00-1.02 that the classic reading refuses is read again in its own
+// layout (when that fails too, the outcome is the classic one); and in a 2.0.x
+// file whose header does not tell the numbering of its actions, the numbering
+// under which the command blocks walk to their ends is taken (file->format.actions);
+// replay->walk then tells how they walked, as it does for every versioned load
+// with walkEveryCommandBlock.
 bool LoadReplay(Replay* replay, const char* path);
 
 // Whether a load has filled the name tables in this process.

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ActionNames.h"
 #include "Replay.h"
+#include "base/Text.h"
+#include "names/EntryTexts.h"
 
 const char* RaceText(const PlayerRecord* player)
 {
@@ -37,8 +38,7 @@ static bool HasEntry(const Replay* replay, int row)
     return replay != nullptr && row >= 0 && row < replay->actions.count;
 }
 
-const char* ActionCellFullText(const Replay* replay, int row, int column,
-                               char timeBuffer[kGameTimeTextSize])
+const char* ActionCellFullText(const Replay* replay, int row, int column, EntryText* text)
 {
     if (!HasEntry(replay, row))
         return "";
@@ -46,14 +46,15 @@ const char* ActionCellFullText(const Replay* replay, int row, int column,
     const PlayerRecord* player = FindPlayer(replay, entry->playerId);
     switch (column) {
     case 0:
-        FormatGameTime(entry->timeMs, timeBuffer);
-        return timeBuffer;
+        static_assert(sizeof text->buffer >= kGameTimeTextSize, "room for a time");
+        FormatGameTime(entry->timeMs, text->buffer);
+        return text->buffer;
     case 1:
         return player != nullptr && player->name != nullptr ? player->name : "";
     case 2:
-        return ActionName(entry);
+        return ActionName(entry, text);
     case 3:
-        return FormatParameters(entry);
+        return FormatParameters(entry, text);
     default:
         return nullptr;
     }
@@ -63,11 +64,10 @@ void ActionCellText(const Replay* replay, int row, int column, char* buffer, int
 {
     if (buffer == nullptr || capacity <= 0)
         return;
-    char timeBuffer[kGameTimeTextSize];
-    const char* text = ActionCellFullText(replay, row, column, timeBuffer);
+    EntryText cell;
+    const char* text = ActionCellFullText(replay, row, column, &cell);
     if (text == nullptr)
         return;
-    // Copied before anything else can overwrite the static buffer it may live in.
     size_t length = strlen(text);
     size_t room = static_cast<size_t>(capacity) - 1;
     if (length > room)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+struct EntryText;
 struct PlayerRecord;
 struct Replay;
 
@@ -21,12 +22,10 @@ void FormatGameTime(uint32_t timeMs, char buffer[kGameTimeTextSize]);
 void ActionCellText(const Replay* replay, int row, int column, char* buffer, int capacity);
 
 // The same cell's whole text, uncut, for callers with room for any length (the
-// command line). Column 0 is written into timeBuffer; the others may lie in the
-// replay data or in a static buffer of the naming or formatting operations, valid
-// until their next call. The empty text for rows at or past count (and negative
-// ones); otherwise null for a column other than 0-3.
-const char* ActionCellFullText(const Replay* replay, int row, int column,
-                               char timeBuffer[kGameTimeTextSize]);
+// command line). It lies in the replay data, in a constant table or in *text,
+// valid until *text is used again. The empty text for rows at or past count (and
+// negative ones); otherwise null for a column other than 0-3.
+const char* ActionCellFullText(const Replay* replay, int row, int column, EntryText* text);
 
 // The title's format: file name, then GameTypeName.
 const char kTitleFormat[] = "%s (%s)";

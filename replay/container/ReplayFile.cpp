@@ -1,13 +1,13 @@
-#include "ReplayFile.h"
+#include "container/ReplayFile.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include <zlib.h>
 
-#include "Compat.h"
-#include "Diagnostics.h"
-#include "LittleEndian.h"
+#include "base/Compat.h"
+#include "base/Diagnostics.h"
+#include "base/LittleEndian.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ private:
 
 // Decompresses the blocks into file->data, each into a slot of
 // min(decompressedSize, room left). Stops quietly where the file ends.
-void ReadBlocks(int fd, ReplayFile* file)
+void ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink)
 {
     unsigned char input[kInputBufferSize];
     BlockStream stream(fd);
@@ -87,10 +87,10 @@ void ReadBlocks(int fd, ReplayFile* file)
         unsigned char* source = input;
         unsigned char* temporary = nullptr;
         if (block.compressedSize > kInputBufferSize) {
-            ReportNotice("Too big - creating temp buffer!\n");
+            ReportNotice(sink, "Too big - creating temp buffer!\n");
             temporary = static_cast<unsigned char*>(malloc(block.compressedSize));
             if (temporary == nullptr) {
-                ReportError("malloc");
+                ReportError(sink, "malloc");
                 return;
             }
             source = temporary;
@@ -140,11 +140,11 @@ private:
 // (the game flushes them), so each is inflated as far as its bytes go. Stops
 // quietly where the file ends or a block claims more bytes than the file has left.
 // False only when memory runs out.
-bool ReadVersionedBlocks(BlockStream& stream, int64_t fileLeft, ReplayFile* file)
+bool ReadVersionedBlocks(BlockStream& stream, int64_t fileLeft, ReplayFile* file, const DiagnosticSink* sink)
 {
     z_stream z = {};
     if (inflateInit(&z) != Z_OK) {
-        ReportError("malloc");
+        ReportError(sink, "malloc");
         return false;
     }
     unsigned char small[kInputBufferSize];
@@ -171,7 +171,7 @@ bool ReadVersionedBlocks(BlockStream& stream, int64_t fileLeft, ReplayFile* file
             break;  // cut off: what the file still holds is no whole block
         unsigned char* source = compressed <= sizeof small ? small : large.Get(compressed);
         if (source == nullptr) {
-            ReportError("malloc");
+            ReportError(sink, "malloc");
             ok = false;
             break;
         }
@@ -207,7 +207,7 @@ uint32_t PrefixedSignatureOffset(const unsigned char* first)
 // Reads the rest of a file in the version-1 layout: the header at
 // format.signatureOffset is in file->header, file->data is null. False (with the
 // error reported) when memory runs out.
-bool ReadVersioned(int fd, ReplayFile* file)
+bool ReadVersioned(int fd, ReplayFile* file, const DiagnosticSink* sink)
 {
     const ReplayFormat& format = file->format;
     long end = _lseek(fd, 0, SEEK_END);
@@ -220,19 +220,18 @@ bool ReadVersioned(int fd, ReplayFile* file)
     _lseek(fd, static_cast<long>(firstBlock), SEEK_SET);
     unsigned got = ReadFully(fd, first, sizeof first);
     uint32_t size = BlockHeaderSizeByChecksum(first, got);
-    if (size == 0)
-        size = format.range == FormatRange::Reforged ? 12 : 8;
-    file->format.blockHeaderSize = size;
+    if (size != 0)
+        file->format.blockHeaderSize = size;
     _lseek(fd, static_cast<long>(firstBlock), SEEK_SET);
 
     uint32_t dataSize = file->header.dataSize;
     file->data = static_cast<unsigned char*>(calloc(dataSize != 0 ? dataSize : 1, 1));
     if (file->data == nullptr) {
-        ReportError("malloc");
+        ReportError(sink, "malloc");
         return false;
     }
     BlockStream stream(fd);
-    return ReadVersionedBlocks(stream, fileLeft, file);
+    return ReadVersionedBlocks(stream, fileLeft, file, sink);
 }
 
 // The version-1 header behind a prefix of the file, into file: true when there
@@ -247,7 +246,7 @@ bool FindPrefixedHeader(int fd, ReplayFile* file)
     if (ReadFully(fd, &inner, kHeaderSize) != kHeaderSize)
         return false;
     ReplayFormat format = TellFormat(reinterpret_cast<const unsigned char*>(&inner), kHeaderSize);
-    if (format.range == FormatRange::Classic)
+    if (!VersionedContainer(format))
         return false;
     format.signatureOffset = offset;
     file->header = inner;
@@ -257,35 +256,35 @@ bool FindPrefixedHeader(int fd, ReplayFile* file)
 
 }  // namespace
 
-ReplayFile* ReadReplayFile(const char* path)
+ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink)
 {
     if (path == nullptr)
         return nullptr;
 
     int fd = _open(path, O_RDONLY | O_BINARY);
     if (fd < 0) {
-        ReportError("open");
+        ReportError(sink, "open");
         return nullptr;
     }
 
     ReplayFile* file = static_cast<ReplayFile*>(malloc(sizeof(ReplayFile)));
     if (file == nullptr) {
-        ReportError("malloc");
+        ReportError(sink, "malloc");
         _close(fd);
         return nullptr;
     }
     file->data = nullptr;
 
     if (ReadFully(fd, &file->header, kHeaderSize) != kHeaderSize) {
-        ReportError("read");
+        ReportError(sink, "read");
         _close(fd);
         free(file);
         return nullptr;
     }
 
     file->format = TellFormat(reinterpret_cast<const unsigned char*>(&file->header), kHeaderSize);
-    if (file->format.range != FormatRange::Classic || FindPrefixedHeader(fd, file)) {
-        bool read = ReadVersioned(fd, file);
+    if (VersionedContainer(file->format) || FindPrefixedHeader(fd, file)) {
+        bool read = ReadVersioned(fd, file, sink);
         _close(fd);
         if (!read) {
             ReleaseReplayFile(file);
@@ -303,13 +302,13 @@ ReplayFile* ReadReplayFile(const char* path)
     uint32_t dataSize = file->header.dataSize;
     file->data = static_cast<unsigned char*>(calloc(dataSize != 0 ? dataSize : 1, 1));
     if (file->data == nullptr) {
-        ReportError("malloc");
+        ReportError(sink, "malloc");
         _close(fd);
         free(file);
         return nullptr;
     }
 
-    ReadBlocks(fd, file);
+    ReadBlocks(fd, file, sink);
     _close(fd);
     return file;
 }

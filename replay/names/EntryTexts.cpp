@@ -1,144 +1,17 @@
-#include "VersionedNames.h"
+#include "names/EntryTexts.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "ActionList.h"
-#include "ActionNames.h"
-#include "ParamFormatters.h"
-#include "RawBytes.h"
+#include "actions/ActionTable.h"
+#include "base/Cursor.h"
+#include "base/Text.h"
+#include "blocks/ActionList.h"
+#include "names/ActionNames.h"
+#include "names/ParamFormatters.h"
 
 namespace {
-
-// What the first action of an entry means; the same meaning has the same text in
-// every set, whatever its id there.
-enum class Meaning : uint8_t {
-    Unnamed,  // no layout in the set, or one of unknown meaning: the id's fallback
-    Pause,
-    Resume,
-    SetSpeed,
-    SpeedUp,
-    SpeedDown,
-    SaveGame,
-    SaveFinished,
-    Ability,      // 0x10
-    PointOrder,   // 0x11
-    TargetOrder,  // 0x12
-    ItemOrder,    // 0x13
-    TwoTargets,   // 0x14, 0x15
-    Select,
-    HotKeyAssign,
-    HotKeySelect,
-    SubgroupNumber,  // before 1.14b
-    Subgroup,        // 1.14b on
-    PreSubselection,
-    SelectUnit,
-    SelectGroundItem,
-    CancelHeroRevival,
-    RemoveFromQueue,
-    Cheat,
-    AllyOptions,
-    Transfer,
-    TriggerChat,
-    CancelMenu,
-    ScenarioTrigger,
-    TriggerSyncReady,
-    TrackableHit,
-    TrackableTrack,
-    HeroMenu,
-    BuildMenu,
-    MinimapSignal,
-    ContinueGameB,
-    ContinueGameA,
-    SyncInteger,
-    SyncReal,
-    SyncBoolean,
-    SyncUnit,
-    ClearInteger,
-    ClearReal,
-    ClearBoolean,
-    ClearUnit,
-    ArrowKey,
-    MouseEvent,
-    W3Api,
-    SyncData,
-    FrameEvent,
-    CommandCard,
-};
-
-Meaning MeaningOf(ActionSet set, uint8_t id)
-{
-    const bool early = set == ActionSet::Early;
-    const bool reworked = set >= ActionSet::Patch114b;  // subgroups; 0x1B-0x1D moved up by one
-    const bool reforged = set >= ActionSet::Reforged;
-    const bool renumbered = set == ActionSet::Renumbered;
-    switch (id) {
-    case 0x01: return Meaning::Pause;
-    case 0x02: return Meaning::Resume;
-    case 0x03: return Meaning::SetSpeed;
-    case 0x04: return Meaning::SpeedUp;
-    case 0x05: return Meaning::SpeedDown;
-    case 0x06: return Meaning::SaveGame;
-    case 0x07: return Meaning::SaveFinished;
-    case 0x10: return Meaning::Ability;
-    case 0x11: return Meaning::PointOrder;
-    case 0x12: return Meaning::TargetOrder;
-    case 0x13: return Meaning::ItemOrder;
-    case 0x14:
-    case 0x15: return Meaning::TwoTargets;
-    case 0x16: return Meaning::Select;
-    case 0x17: return Meaning::HotKeyAssign;
-    case 0x18: return Meaning::HotKeySelect;
-    case 0x19: return reworked ? Meaning::Subgroup : Meaning::SubgroupNumber;
-    case 0x1A: return reworked ? Meaning::PreSubselection : Meaning::Unnamed;
-    case 0x1B: return reworked ? Meaning::SelectUnit : Meaning::SelectGroundItem;
-    case 0x1C: return reworked ? Meaning::SelectGroundItem : Meaning::CancelHeroRevival;
-    case 0x1D: return reworked ? Meaning::CancelHeroRevival : Meaning::RemoveFromQueue;
-    case 0x1E: return reworked ? Meaning::RemoveFromQueue : Meaning::Unnamed;
-    case 0x20: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28:
-    case 0x29: case 0x2A: case 0x2B: case 0x2C: case 0x2D: case 0x2E: case 0x2F: case 0x30:
-    case 0x31: case 0x32: return Meaning::Cheat;
-    case 0x50: return Meaning::AllyOptions;
-    case 0x51: return Meaning::Transfer;
-    case 0x60: return Meaning::TriggerChat;
-    case 0x61: return Meaning::CancelMenu;
-    case 0x62: return Meaning::ScenarioTrigger;
-    // From 1.07 on an id was added below 0x64: the menus and what follows them
-    // moved up by one.
-    case 0x63: return early ? Meaning::Unnamed : Meaning::TriggerSyncReady;
-    case 0x64: return early ? Meaning::Unnamed : Meaning::TrackableHit;
-    case 0x65: return early ? Meaning::HeroMenu : Meaning::TrackableTrack;
-    case 0x66: return early ? Meaning::BuildMenu : Meaning::HeroMenu;
-    case 0x67: return early ? Meaning::MinimapSignal : Meaning::BuildMenu;
-    case 0x68: return early ? Meaning::ContinueGameB : Meaning::MinimapSignal;
-    case 0x69: return early ? Meaning::ContinueGameA : Meaning::ContinueGameB;
-    case 0x6A: return early ? Meaning::Unnamed : Meaning::ContinueGameA;
-    default: break;
-    }
-    if (early)
-        return Meaning::Unnamed;
-    switch (id) {
-    case 0x6B: return Meaning::SyncInteger;
-    case 0x6C: return Meaning::SyncReal;
-    case 0x6D: return Meaning::SyncBoolean;
-    case 0x6E: return Meaning::SyncUnit;
-    case 0x70: return Meaning::ClearInteger;
-    case 0x71: return Meaning::ClearReal;
-    case 0x72: return Meaning::ClearBoolean;
-    case 0x73: return Meaning::ClearUnit;
-    case 0x75: return Meaning::ArrowKey;
-    case 0x76: return reforged ? Meaning::MouseEvent : Meaning::Unnamed;
-    // 2.0.2 dropped the W3API action and numbered the ones above it one lower.
-    case 0x77: return renumbered ? Meaning::SyncData : Meaning::W3Api;
-    case 0x78: return renumbered ? Meaning::FrameEvent : reforged ? Meaning::SyncData : Meaning::Unnamed;
-    case 0x79: return renumbered || !reforged ? Meaning::Unnamed : Meaning::FrameEvent;
-    case 0x7A: return renumbered ? Meaning::CommandCard : Meaning::Unnamed;
-    case 0x7B: return set == ActionSet::Reforged ? Meaning::CommandCard : Meaning::Unnamed;
-    default: return Meaning::Unnamed;
-    }
-}
 
 // Names of a fixed text; null where the name comes from the order or the classic
 // action table (the classic id in `classic`).
@@ -204,10 +77,11 @@ struct AbilityFields {
 
 AbilityFields AbilityFieldsOf(ActionSet set)
 {
+    const ActionFields& facts = ActionFieldsOf(set);
     AbilityFields fields;
-    fields.flagBytes = set >= ActionSet::Patch113 ? 2 : 1;
+    fields.flagBytes = facts.abilityFlagBytes;
     fields.order = 4 + fields.flagBytes;
-    fields.point = fields.order + 4 + (set >= ActionSet::Patch107 ? 8 : 0);
+    fields.point = fields.order + 4 + facts.abilityPointGap;
     return fields;
 }
 
@@ -229,50 +103,75 @@ bool IsCode(uint32_t order)
 
 enum class OrderTable { Ability, Point, Target, Any };
 
-const char* NumberedOrderName(uint32_t order, OrderTable table)
+const char* NumberedOrderName(uint32_t order, OrderTable table, EntryText* buffer)
 {
     uint32_t number = order & 0xFFFF;
     if (number >= 0x100) {
         // The tables hold only the first 256 orders; the low byte alone would
         // name another one.
-        static char wide[8];
-        snprintf(wide, sizeof wide, "%04X", static_cast<unsigned>(number));
-        return wide;
+        snprintf(buffer->buffer, sizeof buffer->buffer, "%04X", static_cast<unsigned>(number));
+        return buffer->buffer;
     }
     if (number >= 0xFC)  // those slots name the four-character orders
-        return NameOrHex("", number);
+        return NameOrHex("", number, buffer);
     switch (table) {
-    case OrderTable::Ability: return LookupAbilityName(number);
-    case OrderTable::Point: return LookupPointOrderName(number);
-    case OrderTable::Target: return LookupTargetOrderName(number);
+    case OrderTable::Ability: return LookupAbilityName(number, buffer);
+    case OrderTable::Point: return LookupPointOrderName(number, buffer);
+    case OrderTable::Target: return LookupTargetOrderName(number, buffer);
     case OrderTable::Any: break;
     }
     // No two tables name the same order.
     for (const char* const* names : {AbilityNames, PointOrderNames, TargetOrderNames})
         if (names[number][0] != '\0')
             return names[number];
-    return NameOrHex("", number);
+    return NameOrHex("", number, buffer);
 }
 
-const char* OrderName(uint32_t order, OrderTable table)
+const char* OrderName(uint32_t order, OrderTable table, EntryText* buffer)
 {
     if (!IsCode(order))
-        return NumberedOrderName(order, table);
+        return NumberedOrderName(order, table, buffer);
     // A code at a point is a building, as the classic rule of 0x11 has it.
-    return table == OrderTable::Point ? LookupActionName(0x11) : FourCharacterOrderName(order >> 24);
+    return table == OrderTable::Point ? LookupActionName(0x11, buffer) : FourCharacterOrderName(order >> 24, buffer);
 }
 
-const char* NameOf(ActionSet set, uint8_t id, const RawBytes& raw)
+// The classic reading's own rules, on the raw bytes of its command blocks:
+//   0x10  4 flags, 5 ability, 6 non-zero for a four-character order, 8 its first
+//         character ('R', 'O', 'A', or a race letter)
+//   0x11  5 point order, 6 non-zero for a building
+//   0x12  5 target order
+const char* ClassicName(Meaning meaning, const Cursor& raw, EntryText* buffer)
 {
-    Meaning meaning = MeaningOf(set, id);
+    switch (meaning) {
+    case Meaning::ClassicAbility:
+        if (!HasFourCharacterOrder(raw))
+            return LookupAbilityName(raw.Byte(5), buffer);
+        return FourCharacterOrderName(raw.Byte(8), buffer);
+    case Meaning::ClassicPointOrder:
+        return raw.Byte(6) == 0 ? LookupPointOrderName(raw.Byte(5), buffer) : LookupActionName(0x11, buffer);
+    case Meaning::ClassicTargetOrder:
+        return LookupTargetOrderName(raw.Byte(5), buffer);
+    default:  // no action id: the name of the slot
+        return BlockTypeNames[0x1F];
+    }
+}
+
+const char* NameOf(ActionSet set, uint8_t id, const Cursor& raw, EntryText* buffer)
+{
+    Meaning meaning = ActionRowOf(set, id).meaning;
     int32_t order = AbilityFieldsOf(set).order;
     switch (meaning) {
-    case Meaning::Unnamed: return NameOrHex("", id);
-    case Meaning::Ability: return OrderName(raw.U32(order), OrderTable::Ability);
-    case Meaning::PointOrder: return OrderName(raw.U32(order), OrderTable::Point);
-    case Meaning::TargetOrder: return OrderName(raw.U32(order), OrderTable::Target);
+    case Meaning::Unnamed:
+    case Meaning::ClassicSubgroup: return NameOrHex("", id, buffer);
+    case Meaning::ClassicUnread:
+    case Meaning::ClassicAbility:
+    case Meaning::ClassicPointOrder:
+    case Meaning::ClassicTargetOrder: return ClassicName(meaning, raw, buffer);
+    case Meaning::Ability: return OrderName(raw.U32(order), OrderTable::Ability, buffer);
+    case Meaning::PointOrder: return OrderName(raw.U32(order), OrderTable::Point, buffer);
+    case Meaning::TargetOrder: return OrderName(raw.U32(order), OrderTable::Target, buffer);
     case Meaning::ItemOrder:
-    case Meaning::TwoTargets: return OrderName(raw.U32(order), OrderTable::Any);
+    case Meaning::TwoTargets: return OrderName(raw.U32(order), OrderTable::Any, buffer);
     case Meaning::CommandCard: {
         uint32_t cardOrder = raw.U32(kCardOrder);
         // The race build abilities (AHbu, AObu, AEbu, AUbu) place the building
@@ -281,60 +180,16 @@ const char* NameOf(ActionSet set, uint8_t id, const RawBytes& raw)
         uint8_t race = static_cast<uint8_t>(ability >> 16);
         bool build = (ability & 0xFF00FFFF) == 0x41006275 && race != 0 && strchr("HOEU", race) != nullptr;
         if (build && IsCode(cardOrder))
-            return LookupActionName(0x11);
-        return OrderName(cardOrder, OrderTable::Any);
+            return LookupActionName(0x11, buffer);
+        return OrderName(cardOrder, OrderTable::Any, buffer);
     }
     default: break;
     }
     for (const NameOfMeaning& name : kNames)
         if (name.meaning == meaning)
-            return name.text != nullptr ? name.text : LookupActionName(name.classic);
-    return NameOrHex("", id);
+            return name.text != nullptr ? name.text : LookupActionName(name.classic, buffer);
+    return NameOrHex("", id, buffer);
 }
-
-// A text in a fixed buffer, appended to one piece at a time: a piece is written
-// whole or not at all, and once one is not written the text ends there.
-class Text {
-public:
-    Text(char* buffer, size_t size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
-
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    bool Append(const char* format, ...)
-    {
-        char piece[96];
-        va_list args;
-        va_start(args, format);
-        int written = vsnprintf(piece, sizeof piece, format, args);
-        va_end(args);
-        if (written < 0 || static_cast<size_t>(written) >= sizeof piece)
-            return Stop();
-        return AppendBytes(piece, static_cast<size_t>(written));
-    }
-    bool AppendBytes(const char* bytes, size_t count)
-    {
-        if (ended_ || length_ + count >= size_)
-            return Stop();
-        memcpy(buffer_ + length_, bytes, count);
-        length_ += count;
-        buffer_[length_] = '\0';
-        return true;
-    }
-    bool Fits(size_t count) const { return !ended_ && length_ + count < size_; }
-    bool Stop()
-    {
-        ended_ = true;
-        return false;
-    }
-    const char* Get() const { return buffer_; }
-
-private:
-    char* buffer_;
-    size_t size_;
-    size_t length_ = 0;
-    bool ended_ = false;
-};
 
 // The longest part of a text field that is shown, in bytes.
 const size_t kTextFieldShown = 200;
@@ -343,12 +198,12 @@ const size_t kTextFieldShown = 200;
 // first kTextFieldShown bytes, never ending inside a UTF-8 sequence). *next
 // receives the offset behind the NUL. False, with nothing written, when the NUL
 // is not inside the entry.
-bool AppendTextField(Text& text, const RawBytes& raw, int32_t at, const char* before = "",
+bool AppendTextField(TextBuilder& text, const Cursor& raw, int32_t at, const char* before = "",
                      int32_t* next = nullptr)
 {
     if (!raw.Has(at, 1))
         return text.Stop();
-    const void* nul = memchr(raw.data + at, 0, static_cast<size_t>(raw.length - at));
+    const void* nul = memchr(raw.data + at, 0, static_cast<size_t>(raw.size - at));
     if (nul == nullptr)
         return text.Stop();
     size_t count = static_cast<size_t>(static_cast<const unsigned char*>(nul) - (raw.data + at));
@@ -367,20 +222,21 @@ bool AppendTextField(Text& text, const RawBytes& raw, int32_t at, const char* be
 
 // An order as FormatTrain shows one: a four-character code by the race word of
 // its first character and its other three, another order as its four bytes.
-bool AppendOrder(Text& text, const RawBytes& raw, int32_t at)
+bool AppendOrder(TextBuilder& text, const Cursor& raw, int32_t at)
 {
     if (!raw.Has(at, 4))
         return text.Stop();
     const unsigned char* b = raw.data + at;
     if (IsCode(raw.U32(at))) {
         const unsigned char classic[9] = {0, 5, 0, 0x10, 0x40, b[0], b[1], b[2], b[3]};
-        return text.Append("%s", FormatTrain(classic, sizeof classic));
+        EntryText order;
+        return text.Append("%s", FormatTrain(classic, sizeof classic, &order));
     }
     return text.Append("%02X %02X %02X %02X", b[0], b[1], b[2], b[3]);
 }
 
 // 0x10: the code of a four-character order, else the flags and order bytes.
-bool AppendAbility(Text& text, const RawBytes& raw, ActionSet set)
+bool AppendAbility(TextBuilder& text, const Cursor& raw, ActionSet set)
 {
     AbilityFields fields = AbilityFieldsOf(set);
     if (raw.Has(fields.order, 4) && IsCode(raw.U32(fields.order)))
@@ -396,7 +252,7 @@ bool AppendAbility(Text& text, const RawBytes& raw, ActionSet set)
 
 // 0x11: FormatBuild on the classic arrangement of the same fields (the flags'
 // low byte, the order, the target x and y).
-const char* BuildText(const RawBytes& raw, ActionSet set)
+const char* BuildText(const Cursor& raw, ActionSet set, EntryText* out)
 {
     AbilityFields fields = AbilityFieldsOf(set);
     unsigned char classic[17] = {0, 0, 0, 0x11};
@@ -411,10 +267,10 @@ const char* BuildText(const RawBytes& raw, ActionSet set)
         classic[length] = raw.Byte(from[length]);
         ++length;
     }
-    return FormatBuild(classic, length);
+    return FormatBuild(classic, length, out);
 }
 
-void AppendCommandCard(Text& text, const RawBytes& raw)
+void AppendCommandCard(TextBuilder& text, const Cursor& raw)
 {
     if (!AppendOrder(text, raw, kCardOrder))
         return;
@@ -429,18 +285,18 @@ void AppendCommandCard(Text& text, const RawBytes& raw)
     text.Append(" (%.4s)", ability);
 }
 
-void AppendAllyOptions(Text& text, const RawBytes& raw, ActionSet set)
+void AppendAllyOptions(TextBuilder& text, const Cursor& raw, ActionSet set)
 {
     if (!raw.Has(4, 5))
         return;
     uint32_t flags = raw.U32(5);
     text.Append("slot %u: flags %08X", raw.Byte(4), static_cast<unsigned>(flags));
-    uint32_t alliedVictory = set == ActionSet::Early ? 0x200 : 0x400;  // moved in 1.07
+    uint32_t alliedVictory = ActionFieldsOf(set).alliedVictory;
     if (flags & alliedVictory)
         text.Append(", allied victory");
 }
 
-void AppendGameCache(Text& text, const RawBytes& raw, bool withValue)
+void AppendGameCache(TextBuilder& text, const Cursor& raw, bool withValue)
 {
     int32_t at = 4;
     for (int i = 0; i < 3; ++i)
@@ -452,30 +308,41 @@ void AppendGameCache(Text& text, const RawBytes& raw, bool withValue)
 
 }  // namespace
 
-const char* VersionedActionName(const ActionEntry* entry)
+const char* ActionName(const ActionEntry* entry, EntryText* out)
 {
-    RawBytes raw{EntryBytes(entry, nullptr), entry->length};
-    return NameOf(entry->owner->actionSet, static_cast<uint8_t>(entry->actionId), raw);
+    InitNameTables();
+    if (entry->blockType != 0x1F)
+        return BlockTypeNames[entry->blockType];  // no fallback: an empty slot stays empty
+    Cursor raw(EntryBytes(entry, nullptr), entry->length);
+    return NameOf(entry->actionSet, static_cast<uint8_t>(entry->actionId), raw, out);
 }
 
-const char* VersionedParameters(const ActionEntry* entry)
+const char* FormatParameters(const ActionEntry* entry, EntryText* out)
 {
+    InitNameTables();
     int32_t length = 0;
     const unsigned char* bytes = EntryBytes(entry, &length);
-    RawBytes raw{bytes, length};
-    ActionSet set = entry->owner->actionSet;
-    static char buffer[512];
-    Text text(buffer, sizeof buffer);
-    switch (MeaningOf(set, static_cast<uint8_t>(entry->actionId))) {
+    if (entry->blockType == 0x17)
+        return FormatLeaveGame(bytes, length, out);
+    if (entry->blockType != 0x1F)
+        return "?";
+    Cursor raw(bytes, length);
+    ActionSet set = entry->actionSet;
+    TextBuilder text(out);
+    switch (ActionRowOf(set, static_cast<uint8_t>(entry->actionId)).meaning) {
+    case Meaning::ClassicAbility:
+        return FormatTrain(bytes, length, out);
+    case Meaning::ClassicPointOrder:
+        return FormatBuild(bytes, length, out);
     case Meaning::Ability:
         AppendAbility(text, raw, set);
         break;
     case Meaning::PointOrder:
-        return BuildText(raw, set);
+        return BuildText(raw, set, out);
     case Meaning::HotKeyAssign:
-        return FormatHotKeyAssign(bytes, length);  // the same layout in every version
+        return FormatHotKeyAssign(bytes, length, out);  // the same layout in every version
     case Meaning::HotKeySelect:
-        return FormatHotKeySelect(bytes, length);
+        return FormatHotKeySelect(bytes, length, out);
     case Meaning::Subgroup:  // the unit type of the subgroup
         AppendOrder(text, raw, 4);
         break;
@@ -523,7 +390,7 @@ const char* VersionedParameters(const ActionEntry* entry)
             AppendTextField(text, raw, 20, ": ");
         break;
     default:
-        return FormatHexParams(bytes, length);
+        return FormatHexParams(bytes, length, out);
     }
     return text.Get();
 }

@@ -1,20 +1,23 @@
+#include "header/VersionedGameHeader.h"
+
 // The game header as every format version other than the classic reading lays it
-// out (see GameHeader.h). Every read is bounded by the data, as in the classic walk.
+// out (see VersionedGameHeader.h). Every read is bounded by the data, as in the classic walk.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "Compat.h"
-#include "Diagnostics.h"
-#include "GameHeader.h"
-#include "HeaderWalk.h"
-#include "ReplayFile.h"
+#include "base/Diagnostics.h"
+#include "container/ReplayFile.h"
+#include "header/HeaderWalk.h"
+#include "header/Protobuf.h"
 
 using header_walk::AddComputer;
-using header_walk::Cursor;
+using header_walk::HeaderCursor;
+using header_walk::MakePlayerTable;
 using header_walk::Place;
 using header_walk::PlayerRecordInside;
+using header_walk::Walk;
 
 namespace {
 
@@ -27,7 +30,6 @@ const uint8_t kMetadataNew = 0x38;
 const uint8_t kProfiles = 3;
 const uint8_t kSlotUsed = 2;
 const uint8_t kSelectableRace = 0x40;
-const size_t kMaxPositions = 65535;
 
 // Groups of a mask byte and up to seven data bytes; a data byte whose mask bit is
 // clear is stored one higher. Returns the decoded length.
@@ -58,11 +60,11 @@ char* CopyText(const unsigned char* text, size_t length)
 
 // The map path and the creator from the decoded settings; false when the
 // settings end before them or memory runs out.
-bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length)
+bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length, const DiagnosticSink* sink)
 {
     unsigned char* decoded = static_cast<unsigned char*>(malloc(length != 0 ? length : 1));
     if (decoded == nullptr) {
-        ReportError("malloc");
+        ReportError(sink, "malloc");
         return false;
     }
     size_t size = DecodeSettings(stored, length, decoded);
@@ -83,7 +85,7 @@ bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length)
             info->trailingText = CopyText(creator, creatorLength);
             ok = info->mapPath != nullptr && info->trailingText != nullptr;
             if (!ok)
-                ReportError("malloc");
+                ReportError(sink, "malloc");
         }
     }
     free(decoded);
@@ -101,73 +103,6 @@ bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length)
     return true;
 }
 
-// ---- the player profiles of metadata records: a few protobuf fields ----
-
-struct Field {
-    uint32_t number = 0;
-    uint32_t wireType = 0;
-    uint64_t value = 0;                    // varint
-    const unsigned char* bytes = nullptr;  // length-delimited
-    size_t length = 0;
-};
-
-class Message {
-public:
-    Message(const unsigned char* bytes, size_t length) : at_(bytes), end_(bytes + length) {}
-
-    // The next field; false at the end or at bytes that are no field we can skip.
-    bool Next(Field* field)
-    {
-        uint64_t key;
-        if (at_ == end_ || !Varint(&key))
-            return false;
-        field->number = static_cast<uint32_t>(key >> 3);
-        field->wireType = static_cast<uint32_t>(key & 7);
-        switch (field->wireType) {
-        case 0:
-            return Varint(&field->value);
-        case 1:
-            return Skip(8);
-        case 2: {
-            uint64_t length;
-            if (!Varint(&length) || length > static_cast<uint64_t>(end_ - at_))
-                return false;
-            field->bytes = at_;
-            field->length = static_cast<size_t>(length);
-            at_ += length;
-            return true;
-        }
-        case 5:
-            return Skip(4);
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool Varint(uint64_t* value)
-    {
-        *value = 0;
-        for (int shift = 0; shift < 64 && at_ < end_; shift += 7) {
-            uint8_t byte = *at_++;
-            *value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0)
-                return true;
-        }
-        return false;
-    }
-    bool Skip(size_t count)
-    {
-        if (count > static_cast<size_t>(end_ - at_))
-            return false;
-        at_ += count;
-        return true;
-    }
-
-    const unsigned char* at_;
-    const unsigned char* end_;
-};
-
 struct Profile {
     uint32_t id;
     const unsigned char* name;
@@ -177,8 +112,8 @@ struct Profile {
 // One profile message: field 1 the player id, field 2 the full name.
 bool ReadProfile(const unsigned char* bytes, size_t length, Profile* profile)
 {
-    Message message(bytes, length);
-    Field field;
+    ProtoMessage message(bytes, length);
+    ProtoField field;
     bool hasId = false;
     profile->name = nullptr;
     while (message.Next(&field)) {
@@ -198,8 +133,8 @@ bool ReadProfile(const unsigned char* bytes, size_t length, Profile* profile)
 template <typename Take>
 void ForEachProfile(const unsigned char* payload, size_t length, Take take)
 {
-    Message message(payload, length);
-    Field field;
+    ProtoMessage message(payload, length);
+    ProtoField field;
     Profile profile;
     if (!message.Next(&field))
         return;
@@ -230,7 +165,7 @@ PlayerRecord* Shortened(const GameInfo* info, const Profile& profile)
 
 // Gives shortened names their full text, from the profiles of the metadata
 // records at [first, end) of the data; the texts live in info->fullNames.
-bool TakeFullNames(GameInfo* info, const Cursor& walk, int64_t first, int64_t end)
+bool TakeFullNames(GameInfo* info, const Cursor& walk, int64_t first, int64_t end, const DiagnosticSink* sink)
 {
     auto eachProfile = [&](auto take) {
         for (int64_t at = first; at < end;) {
@@ -238,7 +173,7 @@ bool TakeFullNames(GameInfo* info, const Cursor& walk, int64_t first, int64_t en
             record.position = at;
             uint8_t subtype = 0;
             uint32_t length = 0;  // the walk that found the records checked their bytes
-            if (!record.U8(1, &subtype) || !record.U32(2, &length))
+            if (!record.Read8(1, &subtype) || !record.Read32(2, &length))
                 return;
             size_t count;
             const unsigned char* payload = record.Rest(6, &count);
@@ -256,7 +191,7 @@ bool TakeFullNames(GameInfo* info, const Cursor& walk, int64_t first, int64_t en
         return true;
     info->fullNames = static_cast<char*>(malloc(needed));
     if (info->fullNames == nullptr) {
-        ReportError("malloc");
+        ReportError(sink, "malloc");
         return false;
     }
     char* next = info->fullNames;
@@ -273,18 +208,20 @@ bool TakeFullNames(GameInfo* info, const Cursor& walk, int64_t first, int64_t en
 }
 
 // Applies one used slot; false when its fields lie outside the data.
-bool ApplySlot(GameInfo* info, const Cursor& cursor, int64_t slot, int64_t width)
+bool ApplySlot(const Walk& walk, int64_t slot, int64_t width)
 {
+    GameInfo* info = walk.info;
+    const Cursor& cursor = walk.cursor;
     uint8_t id, status, computer, team, colour, race;
-    if (!cursor.U8(slot, &id) || !cursor.U8(slot + 2, &status) || !cursor.U8(slot + 3, &computer) ||
-        !cursor.U8(slot + 4, &team) || !cursor.U8(slot + 5, &colour) || !cursor.U8(slot + 6, &race))
+    if (!cursor.Read8(slot, &id) || !cursor.Read8(slot + 2, &status) || !cursor.Read8(slot + 3, &computer) ||
+        !cursor.Read8(slot + 4, &team) || !cursor.Read8(slot + 5, &colour) || !cursor.Read8(slot + 6, &race))
         return false;
     if (status != kSlotUsed)
         return true;
     PlayerRecord* record = nullptr;
     if (computer != 0) {
         bool inside;
-        record = AddComputer(info, cursor, slot, width, &inside);
+        record = AddComputer(walk, slot, width, &inside);
         if (!inside)
             return false;
     } else {
@@ -300,21 +237,20 @@ bool ApplySlot(GameInfo* info, const Cursor& cursor, int64_t slot, int64_t width
 
 }  // namespace
 
-bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart)
+bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart,
+                              const DiagnosticSink* sink)
 {
     if (info == nullptr || file == nullptr || file->data == nullptr || dataStart == nullptr)
         return false;
     const ReplayFormat& format = file->format;
     header_walk::Clear(info, static_cast<int32_t>(format.patch), format.durationMs);
 
-    Cursor cursor(file->data, file->header.dataSize);
-    auto moveTo = [&](int64_t position) {
-        cursor.position = position;
-        *dataStart = static_cast<int32_t>(position);
-    };
+    Walk walk{info, HeaderCursor(file->data, file->header.dataSize), dataStart, sink};
+    Cursor& cursor = walk.cursor;
+    auto moveTo = [&](int64_t position) { walk.MoveTo(position); };
 
     int32_t recordSize;
-    PlayerNode* host = header_walk::ReadHost(info, cursor, kHostRecordOffset, &recordSize);
+    PlayerNode* host = header_walk::ReadHost(walk, kHostRecordOffset, &recordSize);
     if (host == nullptr)
         return false;
     host->record->race &= ~kSelectableRace;
@@ -328,53 +264,45 @@ bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* d
         moveTo(cursor.position + length + 1);
     }
     if (!cursor.TextLength(0, &length) ||
-        !TakeSettings(info, cursor.Checked(0), static_cast<size_t>(length)))
+        !TakeSettings(info, cursor.Checked(0), static_cast<size_t>(length), sink))
         return false;
     moveTo(cursor.position + length + 1);
 
     uint32_t count, gameType;
-    if (!cursor.U32(0, &count) || !cursor.U32(4, &gameType) || !cursor.Inside(8, 4))
+    if (!cursor.Read32(0, &count) || !cursor.Read32(4, &gameType) || !cursor.Has(8, 4))
         return false;
     info->playerCount = static_cast<int32_t>(count);
     info->gameType = static_cast<uint8_t>(gameType);
     if (info->playerCount < 0)
         return false;
-    if (count > kMaxPositions) {  // ids are bytes: no such table can be filled
-        errno = ENOMEM;
-        ReportError("malloc: players");
+    if (!MakePlayerTable(walk, count, false))
         return false;
-    }
-    info->players = static_cast<PlayerRecord**>(calloc(count != 0 ? count : 1, sizeof(PlayerRecord*)));
-    if (info->players == nullptr) {
-        ReportError("malloc: players");
-        return false;
-    }
-    Place(info, host);
+    Place(info, host, sink);
     moveTo(cursor.position + 12);
 
     uint8_t kind;
-    while (cursor.U8(0, &kind) && kind == kPlayerKind) {
+    while (cursor.Read8(0, &kind) && kind == kPlayerKind) {
         if (!PlayerRecordInside(cursor, 1))
             return false;
         PlayerNode* node = new (std::nothrow) PlayerNode();
         if (node == nullptr) {
-            ReportError("malloc");
+            ReportError(sink, "malloc");
             return false;
         }
-        node->record = GetPlayer(cursor.Checked(1), &recordSize);
+        node->record = GetPlayer(cursor.Checked(1), &recordSize, sink);
         if (node->record == nullptr) {
             delete node;
             return false;
         }
         node->record->race &= ~kSelectableRace;
         moveTo(cursor.position + 1 + recordSize + 4);
-        Place(info, node);
+        Place(info, node, sink);
     }
 
     int64_t metadata = cursor.position;
-    while (cursor.U8(0, &kind) && (kind == kMetadataOld || kind == kMetadataNew)) {
+    while (cursor.Read8(0, &kind) && (kind == kMetadataOld || kind == kMetadataNew)) {
         uint32_t size;
-        if (!cursor.U32(2, &size) || !cursor.Inside(6, size))
+        if (!cursor.Read32(2, &size) || !cursor.Has(6, size))
             return false;
         if (info->metadataId != kMetadataNew)
             info->metadataId = kind;
@@ -383,18 +311,18 @@ bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* d
 
     uint16_t n;
     uint8_t slots;
-    if (!cursor.U8(0, &kind) || kind != kSlotKind || !cursor.U16(1, &n) || !cursor.U8(3, &slots) ||
-        !cursor.Inside(0, 3 + static_cast<int64_t>(n)))
+    if (!cursor.Read8(0, &kind) || kind != kSlotKind || !cursor.Read16(1, &n) || !cursor.Read8(3, &slots) ||
+        !cursor.Has(0, 3 + static_cast<int64_t>(n)))
         return false;
     int64_t width = slots != 0 ? (static_cast<int64_t>(n) - 7) / slots : 0;
     if (slots != 0 && width < 7)
         return false;
     for (int64_t k = 0; k < slots; ++k)
-        if (!ApplySlot(info, cursor, 4 + k * width, width))
+        if (!ApplySlot(walk, 4 + k * width, width))
             return false;
     for (PlayerNode* node = info->playerList; node != nullptr; node = node->next)
         node->record->observerTeam = format.observerTeam;  // computers included
     int64_t records = cursor.position;
     moveTo(cursor.position + 3 + n);
-    return TakeFullNames(info, cursor, metadata, records);
+    return TakeFullNames(info, cursor, metadata, records, sink);
 }

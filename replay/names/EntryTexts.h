@@ -1,7 +1,7 @@
-// The Action and Parameters texts of the command-block entries of a versioned list
-// (ActionList::versioned): an entry is named by what its first action means in the
-// list's action set, with the texts that the classic tables and formatters give
-// for the same meaning, read at that set's field offsets.
+// The Action and Parameters texts of an entry: one naming and one formatting for
+// every reading, told by the meaning of the entry's first action in its action set
+// (actions/ActionTable.h). The same meaning has the same texts in every set; the
+// classic set keeps its own rules (names/ActionNames.h, names/ParamFormatters.h).
 //
 // Fields read (raw bytes: 0 player id, 1-2 l, 3 the action id):
 //   ability actions 0x10-0x15: flags at 4 (one byte, two from 1.13), the order id
@@ -23,11 +23,12 @@
 #pragma once
 
 struct ActionEntry;
+struct EntryText;
 
-// A table text, "unknown", or a fallback of hexadecimal digits in a static buffer
-// (copy it at once). Missing bytes read as 0.
-const char* VersionedActionName(const ActionEntry* entry);
-// The Parameters text in a static buffer, valid until the next call. Nothing past
-// the entry's length is read; the first piece that needs a missing byte is not
-// written and the text ends there.
-const char* VersionedParameters(const ActionEntry* entry);
+// The Action text: a table text, "unknown", or a fallback of hexadecimal digits
+// in *out. Missing bytes read as 0.
+const char* ActionName(const ActionEntry* entry, EntryText* out);
+// The Parameters text, in *out (or "?" for an entry that is neither a leave-game
+// record nor a command block). Nothing past the entry's length is read; the first
+// piece that needs a missing byte is not written and the text ends there.
+const char* FormatParameters(const ActionEntry* entry, EntryText* out);

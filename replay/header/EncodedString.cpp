@@ -1,6 +1,6 @@
-#include "EncodedString.h"
+#include "header/EncodedString.h"
 
-#include "Compat.h"
+#include "base/Compat.h"
 
 namespace {
 

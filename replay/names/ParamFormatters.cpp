@@ -14,48 +14,14 @@
 //   0x18  4 group
 //
 // Every text is built of pieces. A piece whose bytes are missing is not written
-// and ends the text; conditions read missing bytes as 0 (RawBytes).
-#include "ParamFormatters.h"
+// and ends the text; conditions read missing bytes as 0 (the cursor's "stops at
+// the end").
+#include "names/ParamFormatters.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-
-#include "RawBytes.h"
+#include "base/Cursor.h"
+#include "base/Text.h"
 
 namespace {
-
-// A text in a fixed buffer, appended to one piece at a time. A piece is written
-// whole or not at all, so a text never ends inside one. As with sprintf at the end
-// of the text, a "%c" of 0 adds nothing.
-class Text {
-public:
-    Text(char* buffer, size_t size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
-
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    bool Append(const char* format, ...)
-    {
-        char piece[64];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(piece, sizeof piece, format, args);
-        va_end(args);
-        size_t pieceLength = strlen(piece);
-        if (length_ + pieceLength >= size_)
-            return false;
-        memcpy(buffer_ + length_, piece, pieceLength + 1);
-        length_ += pieceLength;
-        return true;
-    }
-    const char* Get() const { return buffer_; }
-
-private:
-    char* buffer_;
-    size_t size_;
-    size_t length_ = 0;
-};
 
 const char* RaceWord(uint8_t letter)
 {
@@ -70,11 +36,17 @@ const char* RaceWord(uint8_t letter)
 
 }  // namespace
 
-const char* FormatHexParams(const unsigned char* bytes, int32_t length)
+bool HasFourCharacterOrder(const Cursor& raw)
 {
-    static char buffer[512];
-    Text text(buffer, sizeof buffer);
-    RawBytes raw{bytes, length};
+    uint8_t flags = raw.Byte(4);
+    return (flags == 0x40 || flags == 0x42 || flags == 0x44) && raw.Byte(6) != 0;
+}
+
+
+const char* FormatHexParams(const unsigned char* bytes, int32_t length, EntryText* out)
+{
+    TextBuilder text(out);
+    Cursor raw(bytes, length);
     int32_t count = static_cast<int32_t>(raw.U16(1)) - 1;
     if (count > 64)
         count = 64;
@@ -86,11 +58,10 @@ const char* FormatHexParams(const unsigned char* bytes, int32_t length)
     return text.Get();
 }
 
-const char* FormatLeaveGame(const unsigned char* bytes, int32_t length)
+const char* FormatLeaveGame(const unsigned char* bytes, int32_t length, EntryText* out)
 {
-    static char buffer[128];
-    Text text(buffer, sizeof buffer);
-    RawBytes raw{bytes, length};
+    TextBuilder text(out);
+    Cursor raw(bytes, length);
     if (!raw.Has(0, 5))
         return text.Get();
     text.Append("%04X %02X ", static_cast<unsigned>(raw.U32(0)), raw.Byte(4));
@@ -102,11 +73,10 @@ const char* FormatLeaveGame(const unsigned char* bytes, int32_t length)
     return text.Get();
 }
 
-const char* FormatTrain(const unsigned char* bytes, int32_t length)
+const char* FormatTrain(const unsigned char* bytes, int32_t length, EntryText* out)
 {
-    static char buffer[64];
-    Text text(buffer, sizeof buffer);
-    RawBytes raw{bytes, length};
+    TextBuilder text(out);
+    Cursor raw(bytes, length);
     if (HasFourCharacterOrder(raw)) {
         // The race word stands for the code's first character, which is not shown.
         if (!raw.Has(8, 1))
@@ -127,11 +97,10 @@ const char* FormatTrain(const unsigned char* bytes, int32_t length)
     return text.Get();
 }
 
-const char* FormatBuild(const unsigned char* bytes, int32_t length)
+const char* FormatBuild(const unsigned char* bytes, int32_t length, EntryText* out)
 {
-    static char buffer[640];
-    Text text(buffer, sizeof buffer);
-    RawBytes raw{bytes, length};
+    TextBuilder text(out);
+    Cursor raw(bytes, length);
     uint8_t codeLength = raw.Byte(4);
     uint8_t code = raw.Byte(8);
     for (int32_t i = 0; i < 4; ++i) {
@@ -153,11 +122,10 @@ const char* FormatBuild(const unsigned char* bytes, int32_t length)
     return text.Get();
 }
 
-const char* FormatHotKeyAssign(const unsigned char* bytes, int32_t length)
+const char* FormatHotKeyAssign(const unsigned char* bytes, int32_t length, EntryText* out)
 {
-    static char buffer[512];
-    Text text(buffer, sizeof buffer);
-    RawBytes raw{bytes, length};
+    TextBuilder text(out);
+    Cursor raw(bytes, length);
     if (!raw.Has(4, 1))
         return text.Get();
     text.Append("%d ", raw.Byte(4) + 1);
@@ -176,11 +144,10 @@ const char* FormatHotKeyAssign(const unsigned char* bytes, int32_t length)
     return text.Get();
 }
 
-const char* FormatHotKeySelect(const unsigned char* bytes, int32_t length)
+const char* FormatHotKeySelect(const unsigned char* bytes, int32_t length, EntryText* out)
 {
-    static char buffer[8];
-    Text text(buffer, sizeof buffer);
-    RawBytes raw{bytes, length};
+    TextBuilder text(out);
+    Cursor raw(bytes, length);
     if (raw.Has(4, 1))
         text.Append("%d ", raw.Byte(4) + 1);
     return text.Get();

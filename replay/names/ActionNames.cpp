@@ -3,13 +3,12 @@
 //         character ('R', 'O', 'A', or a race letter)
 //   0x11  5 point order, 6 non-zero for a building
 //   0x12  5 target order
-#include "ActionNames.h"
+#include "names/ActionNames.h"
 
 #include <cstdio>
+#include <mutex>
 
-#include "ActionList.h"
-#include "RawBytes.h"
-#include "VersionedNames.h"
+#include "base/Text.h"
 
 const char* BlockTypeNames[256];
 const char* ActionNames[256];
@@ -61,67 +60,50 @@ void Fill(const char* (&table)[256], const Name (&names)[N])
         table[name.index] = name.text;
 }
 
-const char* Lookup(const char* const* table, unsigned id)
+const char* Lookup(const char* const* table, unsigned id, EntryText* buffer)
 {
-    return NameOrHex(id < 256 ? table[id] : "", id);
+    const char* text = id < 256 ? table[id] : "";
+    return NameOrHex(text != nullptr ? text : "", id, buffer);
 }
+
+std::once_flag filled;
 
 }  // namespace
 
 void InitNameTables()
 {
-    Fill(BlockTypeNames, kBlockTypeNames);
-    Fill(ActionNames, kActionNames);
-    Fill(AbilityNames, kAbilityNames);
-    Fill(PointOrderNames, kPointOrderNames);
-    Fill(TargetOrderNames, kTargetOrderNames);
+    std::call_once(filled, [] {
+        Fill(BlockTypeNames, kBlockTypeNames);
+        Fill(ActionNames, kActionNames);
+        Fill(AbilityNames, kAbilityNames);
+        Fill(PointOrderNames, kPointOrderNames);
+        Fill(TargetOrderNames, kTargetOrderNames);
+    });
 }
 
-const char* NameOrHex(const char* text, unsigned index)
+const char* NameOrHex(const char* text, unsigned index, EntryText* buffer)
 {
-    static char fallback[32];
     if (text[0] != '\0')
         return text;
-    snprintf(fallback, sizeof fallback, "%02X", index);
-    return fallback;
+    snprintf(buffer->buffer, sizeof buffer->buffer, "%02X", index);
+    return buffer->buffer;
 }
 
-const char* FourCharacterOrderName(unsigned first)
+const char* FourCharacterOrderName(unsigned first, EntryText* buffer)
 {
     switch (first) {  // case-sensitive
-    case 'R': return LookupAbilityName(0xFE);
-    case 'O': return LookupAbilityName(0xFD);
-    case 'A': return LookupAbilityName(0xFC);
+    case 'R': return LookupAbilityName(0xFE, buffer);
+    case 'O': return LookupAbilityName(0xFD, buffer);
+    case 'A': return LookupAbilityName(0xFC, buffer);
     case 'o':
     case 'h':
     case 'u':
-    case 'e': return LookupAbilityName(0xFF);
+    case 'e': return LookupAbilityName(0xFF, buffer);
     default: return "unknown";
     }
 }
 
-const char* LookupActionName(unsigned id) { return Lookup(ActionNames, id); }
-const char* LookupAbilityName(unsigned id) { return Lookup(AbilityNames, id); }
-const char* LookupPointOrderName(unsigned id) { return Lookup(PointOrderNames, id); }
-const char* LookupTargetOrderName(unsigned id) { return Lookup(TargetOrderNames, id); }
-
-const char* ActionName(const ActionEntry* entry)
-{
-    if (entry->owner->versioned && entry->blockType == 0x1F)
-        return VersionedActionName(entry);
-    if (entry->blockType != 0x1F || entry->actionId == 0)
-        return BlockTypeNames[entry->blockType];  // no fallback: an empty slot stays empty
-    RawBytes raw{EntryBytes(entry, nullptr), entry->length};
-    switch (entry->actionId) {
-    case 0x10:
-        if (!HasFourCharacterOrder(raw))
-            return LookupAbilityName(raw.Byte(5));
-        return FourCharacterOrderName(raw.Byte(8));
-    case 0x11:
-        return raw.Byte(6) == 0 ? LookupPointOrderName(raw.Byte(5)) : LookupActionName(0x11);
-    case 0x12:
-        return LookupTargetOrderName(raw.Byte(5));
-    default:
-        return LookupActionName(entry->actionId);
-    }
-}
+const char* LookupActionName(unsigned id, EntryText* buffer) { return Lookup(ActionNames, id, buffer); }
+const char* LookupAbilityName(unsigned id, EntryText* buffer) { return Lookup(AbilityNames, id, buffer); }
+const char* LookupPointOrderName(unsigned id, EntryText* buffer) { return Lookup(PointOrderNames, id, buffer); }
+const char* LookupTargetOrderName(unsigned id, EntryText* buffer) { return Lookup(TargetOrderNames, id, buffer); }

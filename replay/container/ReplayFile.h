@@ -25,7 +25,9 @@
 
 #include <cstdint>
 
-#include "ReplayFormat.h"
+#include "container/ReplayFormat.h"
+
+struct DiagnosticSink;
 
 struct ReplayHeader {
     uint8_t unknown0[40];
@@ -55,11 +57,11 @@ struct ReplayFile {
 // Reads the replay file at path (ANSI code page, opened untranslated). Returns a
 // new record that the caller releases with ReleaseReplayFile, or null when the
 // path is null, the file cannot be opened, holds fewer than 64 bytes, or memory
-// runs out ("open", "read", "malloc" through perror). A file cut off inside its
+// runs out ("open", "read", "malloc" reported to sink, null: the default one). A file cut off inside its
 // blocks is no failure: the blocks read whole are in place, the rest is zero.
 // In the version-1 layout the same holds; block headers are 8 or 12 bytes (by the
 // first one's checksum), and bytes behind the last block are not read.
-ReplayFile* ReadReplayFile(const char* path);
+ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink = nullptr);
 
 // Releases the data buffer, then the record. Accepts null.
 void ReleaseReplayFile(ReplayFile* file);

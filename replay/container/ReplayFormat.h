@@ -10,12 +10,12 @@
 // The signature is at offset 0, or behind a 128-byte "GRBN" prefix whose dword at
 // 0x0C gives the size of the area that follows the prefix.
 //
-// Readings:
-//   Classic    everything without the signature and a version-1 header, and header
-//              version 0 with patch 3-6: the 64-byte reading, untouched
-//   Early      1.00-1.02 (version 0, patch 0-2), only for files Classic refuses
-//   Patch107   1.07-1.12, Patch113 1.13-1.14, Patch114b 1.14b-1.31,
-//   Reforged   1.32 and later; from 2.0.2 some actions are numbered one lower
+// A version-1 header is placed by its patch number when that is one (the table
+// kByPatch in ReplayFormat.cpp), else by its build (kByBuild); what each range
+// reads is the table of readings (Readings.h). Without the signature and a
+// version-1 header a placed, a file is read in the classic reading; a version-0
+// header of patch 0-2 at the start of the file also names the 1.00-1.02 reading,
+// for when the classic one refuses the file.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,8 @@
 enum class FormatRange : uint8_t { Classic, Early, Patch107, Patch113, Patch114b, Reforged };
 
 // How actions of command blocks are laid out; the order follows the versions.
-enum class ActionSet : uint8_t { Early, Patch107, Patch113, Patch114b, Reforged, Renumbered };
+// Classic is the 1.03-1.06 reading's own; the others follow the versions.
+enum class ActionSet : uint8_t { Classic, Early, Patch107, Patch113, Patch114b, Reforged, Renumbered };
 
 // Plain data (a zeroed one is the classic reading's): records holding it are
 // allocated and cleared as C structures.
@@ -39,8 +40,11 @@ struct ReplayFormat {
     uint16_t build;
     uint16_t flags;
     uint32_t durationMs;
-    uint32_t blockHeaderSize;  // 8 or 12
+    uint32_t blockHeaderSize;  // 8 or 12: the placing's, until the first block's checksum tells
     uint32_t observerTeam;     // the team of observers: 12, or 24 from 1.29 on
+    // A version-0 header of 1.00-1.02 at the start of the file: the files the
+    // classic reading refuses are read again in the 1.00-1.02 reading.
+    bool earlyFallback;
     // A 2.0.x file whose numbering the header cannot tell (no 0x38 record): the
     // data decides it.
     bool numberingOpen;
@@ -53,19 +57,19 @@ const uint32_t kGrbnPrefixSize = 128;
 // Whether bytes[0, size) begin with the replay signature.
 bool HasSignature(const unsigned char* bytes, size_t size);
 
-// The facts of a container header that begins with the signature at bytes
-// (at least 64 bytes available, or it tells nothing) and the reading they choose. A header version other than
-// 0 and 1, or a version-1 header of a patch and build no rule places, reads as
-// Classic; so does a version-0 header (Early is chosen by the load, only after
-// Classic refuses a file of patch 0-2).
+// The facts of a container header that begins with the signature at bytes (at
+// least 64 bytes available, or it tells nothing) and the reading they choose. A
+// header version other than 0 and 1, or a version-1 header of a patch and build
+// no row places, reads as Classic; so does a version-0 header (Early is chosen by
+// the load, only after Classic refuses a file of patch 0-2: earlyFallback).
 ReplayFormat TellFormat(const unsigned char* bytes, size_t size);
 
 // The block header size that the checksum of the first block header confirms:
 // 8 or 12, or 0 when neither or both layouts match. first holds up to 12 bytes.
 uint32_t BlockHeaderSizeByChecksum(const unsigned char* first, size_t size);
 
-// The action layout of a reading (Renumbered only once the numbering is known).
-ActionSet ActionSetOf(const ReplayFormat& format, bool renumbered);
-
-// "classic", "1.00-1.02", "1.07-1.12", "1.13-1.14", "1.14b-1.31" or "Reforged".
-const char* FormatRangeName(FormatRange range);
+// Whether the container is the 68-byte version-1 one, read in its own layout.
+inline bool VersionedContainer(const ReplayFormat& format)
+{
+    return format.headerSize == 68;
+}

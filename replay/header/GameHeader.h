@@ -31,7 +31,7 @@
 
 #include <cstdint>
 
-struct ReplayFile;
+struct DiagnosticSink;
 
 struct PlayerRecord {
     uint32_t id;
@@ -71,35 +71,10 @@ struct GameInfo {
     ~GameInfo();
 };
 
-// Walks the game header of file->data into info. The caller has released the
-// previous contents with ReleaseGameInfo; the parse clears the members without
-// releasing. *dataStart receives absolute offsets as the walk goes and, on success,
-// the offset of the first replay data block (it may lie beyond the data). Returns
-// false when file or its data is null, when memory runs out, when playerCount is
-// negative, or when a read would pass the end of the data (a dataStart beyond it
-// is fine: skipped bytes are not read); what was made until then stays in info until
-// ReleaseGameInfo. *dataStart is untouched when the failure comes before the game
-// name.
-bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart);
-
-// The game header of the other format versions (ReplayFormat.h), as every one of
-// them lays it out from the start of the data:
-//   4 bytes, 0x00, the host's player record, game name, a second text (normally
-//   empty), the masked settings (13 bytes, map path, creator, ...) up to its NUL,
-//   u32 player count, u32 game type flags (the low byte is gameType), u32 language,
-//   0x16 records (a player record and 4 bytes), metadata records 0x39 / 0x38
-//   (id, subtype, u32 L, L bytes; subtype 3 names the players in full), and the
-//   game start record 0x19: u16 n, u8 s, s slots of (n - 7) / s bytes, 6 bytes.
-// Slot: 0 player id, 2 status (2 = used), 3 computer flag, 4 team, 5 colour,
-//       6 race flags (0x40: selectable, not a race), 7 computer strength.
-// Same contract as ParseGameHeader; false also when the game start record is
-// missing or its slots cannot hold their fields.
-bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart);
-
 // Reads one player record whose bytes the caller has checked to lie inside the
-// data. Returns a new record (new), or null when it cannot be allocated. *size,
-// when given, receives the record's size.
-PlayerRecord* GetPlayer(const unsigned char* bytes, int32_t* size);
+// data. Returns a new record (new), or null when it cannot be allocated (reported
+// to sink). *size, when given, receives the record's size.
+PlayerRecord* GetPlayer(const unsigned char* bytes, int32_t* size, const DiagnosticSink* sink = nullptr);
 
 // The record of the player with that id, or null.
 PlayerRecord* FindPlayer(const GameInfo* info, uint32_t id);

@@ -1,0 +1,251 @@
+// The scan compares the position with the end only between blocks, as the format
+// is read; inside a block every read is first checked against the end ("fails at
+// the end"), and a block whose own lengths reach past the end fails the scan.
+#include "blocks/ActionList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "actions/ActionTable.h"
+#include "base/Cursor.h"
+#include "blocks/BlockTables.h"
+
+namespace {
+
+const int32_t kGrowth = 1000;  // entries added each time the array is full
+
+class Scanner {
+public:
+    Scanner(ActionList& list, const BlockTable& table, ActionSet set, CommandWalk* walk)
+        : list_(list), table_(table), set_(set), walk_(walk), cursor_(list.stream, list.streamLength) {}
+
+    bool Run()
+    {
+        bool ok = Blocks();
+        list_.cursor = list_.stream + cursor_.position;
+        return ok;
+    }
+
+private:
+    bool Blocks()
+    {
+        while (cursor_.position < cursor_.size) {
+            uint8_t type = cursor_.Byte(0);
+            ++cursor_.position;
+            const BlockRule& rule = table_.rules[type];
+            switch (rule.kind) {
+            case BlockKind::Refused: return false;
+            case BlockKind::End: return true;
+            case BlockKind::Skip:
+                if (!cursor_.Skip(rule.size))
+                    return false;
+                break;
+            case BlockKind::LengthPrefixed: {
+                if (!cursor_.Need(rule.lengthAt + rule.lengthBytes))
+                    return false;
+                int64_t n = rule.lengthBytes == 1 ? cursor_.Byte(rule.lengthAt) : cursor_.U16(rule.lengthAt);
+                if (!cursor_.Skip(rule.size + n))
+                    return false;
+                break;
+            }
+            case BlockKind::LeaveGame:
+                if (!LeaveGame())
+                    return false;
+                break;
+            case BlockKind::ClassicTimeSlot:
+                if (!ClassicTimeSlot(type))
+                    return false;
+                break;
+            case BlockKind::TimeSlot:
+                if (!TimeSlot())
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    ActionEntry NewEntry(uint8_t blockType) const
+    {
+        ActionEntry entry = {};
+        entry.owner = &list_;
+        entry.blockType = blockType;
+        entry.actionSet = set_;
+        entry.offset = static_cast<int32_t>(cursor_.position);
+        return entry;
+    }
+
+    bool LeaveGame()  // 4 bytes, player id, 8 bytes
+    {
+        if (!cursor_.Need(13))
+            return false;
+        ActionEntry entry = NewEntry(0x17);
+        entry.playerId = cursor_.Byte(4);
+        entry.length = 13;
+        list_.AppendEntry(entry);
+        cursor_.position += 13;
+        return true;
+    }
+
+    // u16 n, u16 dt, then command blocks walked while r = n - 2 counts down.
+    bool ClassicTimeSlot(uint8_t type)
+    {
+        if (!cursor_.Need(4))
+            return false;
+        int32_t remaining = static_cast<int32_t>(cursor_.U16(0)) - 2;
+        list_.gameTimeMs += cursor_.U16(2);  // before the slot's entries are listed
+        cursor_.position += 4;
+        if (remaining == 0)
+            return true;
+        ActionEntry entry = NewEntry(type);
+        do {
+            entry.offset = static_cast<int32_t>(cursor_.position);
+            if (!cursor_.Need(3))
+                return false;
+            entry.playerId = cursor_.Byte(0);
+            uint16_t l = cursor_.U16(1);
+            entry.length = static_cast<int32_t>(l) + 3;
+            remaining -= 3;
+            // With l = 0 the action id byte is the next block's first byte.
+            bool readsActionId = remaining >= 1;
+            int64_t blockBytes = 3 + static_cast<int64_t>(l);
+            if (!cursor_.Need(readsActionId && l == 0 ? 4 : blockBytes))
+                return false;
+            entry.actionId = readsActionId ? cursor_.Byte(3) : 0;
+            cursor_.position += blockBytes;
+            remaining -= l;
+            Meaning meaning = ActionRowOf(set_, static_cast<uint8_t>(entry.actionId)).meaning;
+            if (IsSubgroup(meaning) && remaining == 0)
+                return true;  // a subgroup that ends the slot exactly is not listed
+            if (!IsMenu(meaning))
+                list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
+        } while (remaining > 0);
+        return true;
+    }
+
+    // u16 n, u16 dt, n - 2 bytes of command blocks.
+    bool TimeSlot()
+    {
+        if (!cursor_.Need(4))
+            return false;
+        int64_t area = static_cast<int64_t>(cursor_.U16(0)) - 2;
+        uint16_t dt = cursor_.U16(2);
+        if (area < 0 || !cursor_.Need(4 + area))
+            return false;
+        cursor_.position += 4;
+        list_.gameTimeMs += dt;  // before the slot's entries are listed
+        int64_t end = cursor_.position + area;
+        while (cursor_.position < end) {
+            if (end - cursor_.position < 3)
+                return false;
+            uint16_t l = cursor_.U16(1);
+            if (l > end - cursor_.position - 3)
+                return false;
+            Command(l, cursor_.position + 3 + l == end);
+            cursor_.position += 3 + l;
+        }
+        return true;
+    }
+
+    void Command(uint16_t l, bool ending)
+    {
+        const unsigned char* actions = cursor_.Checked(3);
+        if (walk_ != nullptr && walk_->setCount > 0) {
+            ++walk_->blocks;
+            for (int i = 0; i < walk_->setCount; ++i)
+                if (!WalkActions(walk_->sets[i], actions, l))
+                    ++walk_->failures[i];
+        }
+        if (l == 0 || !Listed(actions, l, ending))
+            return;
+        ActionEntry entry = NewEntry(0x1F);  // a time slot's command block, whatever the slot's type
+        entry.playerId = cursor_.Byte(0);
+        entry.actionId = actions[0];
+        entry.length = 3 + l;
+        list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
+    }
+
+    // Whether a command block of these actions (l >= 1) is listed; ending tells
+    // whether it ends its time slot.
+    bool Listed(const unsigned char* actions, uint16_t l, bool ending) const
+    {
+        Meaning first = ActionRowOf(set_, actions[0]).meaning;
+        if (IsMenu(first))
+            return false;
+        bool subgroup = IsSubgroup(first) ||
+                        (first == Meaning::PreSubselection && l >= 2 && IsSubgroup(ActionRowOf(set_, actions[1]).meaning));
+        return !(subgroup && ending);
+    }
+
+    ActionList& list_;
+    const BlockTable& table_;
+    ActionSet set_;
+    CommandWalk* walk_;
+    Cursor cursor_;
+};
+
+}  // namespace
+
+bool ActionList::Scan(const unsigned char* bytes, int32_t length, const BlockTable& table, ActionSet set,
+                      CommandWalk* walk)
+{
+    Clear();
+    stream = bytes;
+    streamLength = length;
+    cursor = bytes;
+    gameTimeMs = 0;
+    if (length <= 0 || bytes == nullptr)
+        return true;
+    Scanner scanner(*this, table, set, walk);
+    return scanner.Run();
+}
+
+bool ActionList::ScanReplayData(const unsigned char* bytes, int32_t length)
+{
+    return Scan(bytes, length, kClassicBlocks, ActionSet::Classic, nullptr);
+}
+
+void ActionList::SettleActionSet(ActionSet set)
+{
+    for (int32_t i = 0; i < count; ++i)
+        entries[i].actionSet = set;
+}
+
+bool ActionList::AppendEntry(const ActionEntry& entry)
+{
+    if (entries == nullptr || count >= capacity) {
+        int32_t held = entries == nullptr ? 0 : capacity;
+        if (held > INT32_MAX - kGrowth)
+            return false;
+        int32_t grown = held + kGrowth;  // linear steps, never doubled
+        if (static_cast<size_t>(grown) > SIZE_MAX / sizeof(ActionEntry))
+            return false;
+        void* array = realloc(entries, static_cast<size_t>(grown) * sizeof(ActionEntry));
+        if (array == nullptr)
+            return false;
+        entries = static_cast<ActionEntry*>(array);
+        capacity = grown;
+    }
+    entries[count] = entry;
+    entries[count].timeMs = gameTimeMs;
+    ++count;
+    return true;
+}
+
+void ActionList::Clear()
+{
+    free(entries);
+    entries = nullptr;
+    capacity = 0;
+    count = 0;
+    stream = nullptr;
+    streamLength = 0;
+}
+
+const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut)
+{
+    if (lengthOut != nullptr)
+        *lengthOut = entry->length;
+    return entry->owner->stream + entry->offset;
+}

@@ -1,0 +1,75 @@
+// The replay data blocks behind the game header, walked by a reading's block table
+// (blocks/BlockTables.h) into a list of entries: one per leave-game block and one
+// per listed command block of a time slot.
+#pragma once
+
+#include <cstdint>
+
+#include "container/ReplayFormat.h"
+
+struct ActionList;
+struct BlockTable;
+
+// Command blocks walked action by action while a scan lists them: under one
+// action set, or under two when the data has to tell the numbering.
+struct CommandWalk {
+    ActionSet sets[2] = {ActionSet::Early, ActionSet::Early};
+    int setCount = 0;          // 0: no walk
+    int32_t blocks = 0;        // command blocks seen
+    int32_t failures[2] = {};  // of them, those that do not walk to their length
+};
+
+// One entry: what the naming and the parameter texts need to tell it.
+struct ActionEntry {
+    ActionList* owner;    // the list whose stream holds the raw bytes
+    uint8_t blockType;    // 0x17 or 0x1F
+    ActionSet actionSet;  // the set its actions are laid out in
+    uint8_t playerId;
+    uint16_t actionId;  // 0 for leave-game entries and unread action ids
+    uint32_t timeMs;
+    int32_t offset;  // of the first raw byte, from the start of the stream
+    int32_t length;  // raw bytes: 13, or l + 3
+};
+
+struct ActionList {
+    ActionEntry* entries = nullptr;  // owned
+    int32_t capacity = 0;            // 0 or a multiple of 1000
+    int32_t count = 0;
+    const unsigned char* stream = nullptr;  // borrowed scanned data
+    int32_t streamLength = 0;
+    uint32_t gameTimeMs = 0;
+    const unsigned char* cursor = nullptr;  // where the scan stopped
+
+    ActionList() = default;
+    ActionList(const ActionList&) = delete;
+    ActionList& operator=(const ActionList&) = delete;
+    ~ActionList() { Clear(); }
+
+    // Replaces the entries by those of bytes[0, length), walked by table, their
+    // actions laid out as set says. True at the end marker or the end of the bytes
+    // (length <= 0 included); false at a block type the table refuses or a block
+    // whose declared bytes pass the end. The entries listed before a failure stay.
+    //
+    // The classic time slot is walked as its counts say (a slot with n < 2 still
+    // reads one command block, and a command block with l = 0 takes its action id
+    // from the byte behind it); a 0x19 that ends its slot exactly is not listed.
+    // Every other time slot's command blocks lie wholly inside it; each with an
+    // action is listed except the menus and a subgroup selection (from 1.14b also
+    // a pre-subselection with a subgroup behind it) that ends its slot. walk (may
+    // be null) walks each command block of such a slot.
+    bool Scan(const unsigned char* bytes, int32_t length, const BlockTable& table, ActionSet set,
+              CommandWalk* walk);
+    // The same in the classic reading.
+    bool ScanReplayData(const unsigned char* bytes, int32_t length);
+    // Gives every command-block entry the set, once the numbering is settled.
+    void SettleActionSet(ActionSet set);
+    // Frees the entry array; the scanned bytes are borrowed and stay.
+    void Clear();
+
+    // Adds a copy stamped with the current game time. False, with the list
+    // unchanged, when the array cannot grow by another 1000 entries.
+    bool AppendEntry(const ActionEntry& entry);
+};
+
+// The entry's raw bytes; *lengthOut (may be null) receives their number.
+const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut);
