@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "Diagnostics.h"
-#include "LittleEndian.h"
+#include "base/Diagnostics.h"
+#include "base/LittleEndian.h"
 #include "Replay.h"
-#include "ReplayFormat.h"
+#include "container/ReplayFormat.h"
 
 namespace fs = std::filesystem;
 
@@ -111,7 +111,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QuietDiagnostics quiet;
+    DiagnosticSink quiet;
+    quiet.quiet = true;
     std::vector<double> ratios;
     double totalLoad = 0, totalInflate = 0;
     std::vector<unsigned char> out;
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
             auto t1 = std::chrono::steady_clock::now();
             {
                 Replay replay;
+                replay.diagnostics = &quiet;
                 LoadReplay(&replay, path.c_str());
             }
             auto t2 = std::chrono::steady_clock::now();

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "ActionList.h"
+#include "blocks/ActionList.h"
 
 namespace {
 

@@ -13,7 +13,8 @@ bool TextBuilder::Append(const char* format, ...)
     va_end(args);
     if (written < 0 || static_cast<size_t>(written) >= sizeof piece)
         return Stop();
-    return AppendBytes(piece, static_cast<size_t>(written));
+    // Up to the piece's first NUL: a "%c" of 0 adds nothing.
+    return AppendBytes(piece, strlen(piece));
 }
 
 bool TextBuilder::AppendBytes(const char* bytes, size_t count)

@@ -1,4 +1,4 @@
-#include "EncodedString.h"
+#include "header/EncodedString.h"
 
 #include <gtest/gtest.h>
 

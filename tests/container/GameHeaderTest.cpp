@@ -1,4 +1,5 @@
-#include "GameHeader.h"
+#include "header/GameHeader.h"
+#include "header/ClassicGameHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "ReplayFile.h"
+#include "container/ReplayFile.h"
 #include "ReplayWriter.h"
 #include "Support.h"
 

@@ -1,4 +1,4 @@
-#include "ReplayFile.h"
+#include "container/ReplayFile.h"
 
 #include <gtest/gtest.h>
 

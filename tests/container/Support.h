@@ -16,7 +16,7 @@
 #endif
 
 #include "HeapBytes.h"
-#include "ReplayFile.h"
+#include "container/ReplayFile.h"
 #include "ReplayWriter.h"
 
 namespace support {

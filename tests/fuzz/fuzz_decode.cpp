@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "EncodedString.h"
+#include "header/EncodedString.h"
 #include "FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

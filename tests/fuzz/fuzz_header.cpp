@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "FuzzCheck.h"
-#include "GameHeader.h"
-#include "ReplayFile.h"
+#include "header/GameHeader.h"
+#include "header/ClassicGameHeader.h"
+#include "container/ReplayFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,17 +2,15 @@
 #include <cstring>
 #include <vector>
 
-#include "ActionList.h"
-#include "ActionNames.h"
+#include "blocks/ActionList.h"
+#include "names/ActionNames.h"
+#include "names/EntryTexts.h"
 #include "FuzzCheck.h"
+#include "base/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool tablesFilled = false;
-    if (!tablesFilled) {
-        InitNameTables();
-        tablesFilled = true;
-    }
+    InitNameTables();
     std::vector<unsigned char> bytes(data, data + size);
     ActionList list;
     list.ScanReplayData(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -21,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ActionEntry& entry = list.entries[i];
         FUZZ_CHECK(static_cast<int64_t>(entry.offset) + entry.length <= static_cast<int64_t>(size));
         FUZZ_CHECK(entry.blockType == 0x17 || entry.blockType == 0x1F);
-        FUZZ_CHECK(strlen(ActionName(&entry)) <= 16);
-        FUZZ_CHECK(strlen(FormatParameters(&entry)) <= 511);
+        EntryText text;
+        FUZZ_CHECK(strlen(ActionName(&entry, &text)) <= 16);
+        FUZZ_CHECK(strlen(FormatParameters(&entry, &text)) <= 511);
     }
     return 0;
 }

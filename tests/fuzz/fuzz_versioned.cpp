@@ -4,16 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ActionList.h"
-#include "ActionNames.h"
+#include "blocks/ActionList.h"
+#include "names/ActionNames.h"
+#include "names/EntryTexts.h"
 #include "FuzzCheck.h"
-#include "GameHeader.h"
-#include "ReplayFile.h"
+#include "header/GameHeader.h"
+#include "header/VersionedGameHeader.h"
+#include "container/ReplayFile.h"
+#include "Readings.h"
+#include "base/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool named = (InitNameTables(), true);
-    (void)named;
+    InitNameTables();
     if (size < 1)
         return 0;
     static const FormatRange ranges[] = {FormatRange::Early, FormatRange::Patch107, FormatRange::Patch113,
@@ -52,14 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     walk.sets[0] = ActionSetOf(file.format, renumbered);
     walk.sets[1] = ActionSetOf(file.format, !renumbered);
     walk.setCount = 2;
-    list.ScanVersionedData(file.data + start, static_cast<int32_t>(size - 1) - start, file.format.range, &walk);
-    list.actionSet = walk.sets[0];
+    list.Scan(file.data + start, static_cast<int32_t>(size - 1) - start, *ReadingOf(file.format.range).blocks,
+              walk.sets[0], &walk);
     FUZZ_CHECK(walk.failures[0] <= walk.blocks && walk.failures[1] <= walk.blocks);
     for (int32_t i = 0; i < list.count; ++i) {
         const ActionEntry& entry = list.entries[i];
         FUZZ_CHECK(entry.offset >= 0 && static_cast<int64_t>(entry.offset) + entry.length <= list.streamLength);
-        FUZZ_CHECK(strlen(ActionName(&entry)) < 512);
-        FUZZ_CHECK(strlen(FormatParameters(&entry)) < 512);
+        EntryText text;
+        FUZZ_CHECK(strlen(ActionName(&entry, &text)) < 512);
+        FUZZ_CHECK(strlen(FormatParameters(&entry, &text)) < 512);
     }
     free(file.data);
     return 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ActionNames.h"
+#include "names/ActionNames.h"
 #include "Replay.h"
 #include "ReplayWriter.h"
 

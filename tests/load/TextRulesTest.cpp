@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "GameHeader.h"
+#include "header/GameHeader.h"
 #include "Replay.h"
 #include "ReplayWriter.h"
 #include "TextRules.h"
+#include "base/Text.h"
 
 using namespace fixture;
 
@@ -158,8 +159,8 @@ TEST(TextRulesTest, ActionCellTextCopyRule)
 {
     Replay replay;
     ASSERT_TRUE(LoadReplay(&replay, CellsReplay().c_str()));
-    char time[kGameTimeTextSize];
-    std::string parameters = ActionCellFullText(&replay, 2, 3, time);
+    EntryText text;
+    std::string parameters = ActionCellFullText(&replay, 2, 3, &text);
     ASSERT_EQ(parameters.size(), 314u);
 
     // Cut to capacity - 1 characters.

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "ActionList.h"
-#include "ReplayFormat.h"
-#include "Diagnostics.h"
-#include "GameHeader.h"
+#include "blocks/ActionList.h"
+#include "container/ReplayFormat.h"
+#include "base/Diagnostics.h"
+#include "header/GameHeader.h"
+#include "header/ClassicGameHeader.h"
+#include "Readings.h"
 #include "Replay.h"
-#include "ReplayFile.h"
+#include "container/ReplayFile.h"
 #include "TextRules.h"
 
 namespace fs = std::filesystem;
@@ -165,13 +167,15 @@ TEST(RealReplays, EachLoadsOrIsRefused)
     if (files.empty())
         GTEST_SKIP() << "no .w3g files in " << folder;
 
-    SetNoticeStream(stderr);
+    DiagnosticSink diagnostics;
+    diagnostics.notices = stderr;
     int loaded = 0;
     std::map<std::string, int> refusals;
     char cell[260];
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.string());
         Replay replay;
+        replay.diagnostics = &diagnostics;
         testing::internal::CaptureStderr();
         bool ok = LoadReplay(&replay, path.string().c_str());
         for (int32_t row = 0; row < replay.actions.count; ++row)
@@ -295,7 +299,7 @@ TEST(RealReplays, NoEntryNamedByTheFallbackOfAKnownAction)
         testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok);
         const ActionList& list = replay.actions;
-        ASSERT_TRUE(list.versioned);
+        ASSERT_TRUE(ReadingOf(replay.file->format.range).ownLayout);
         int failures = 0;
         for (int32_t row = 0; row < list.count; ++row) {
             const ActionEntry& entry = list.entries[row];
@@ -309,11 +313,11 @@ TEST(RealReplays, NoEntryNamedByTheFallbackOfAKnownAction)
             ActionCellText(&replay, row, 2, name, static_cast<int>(sizeof name));
             if (strcmp(name, fallback) != 0)
                 continue;
-            if (MeaningUnknown(list.actionSet, id)) {
+            if (MeaningUnknown(entry.actionSet, id)) {
                 ++kept[fallback];
                 continue;
             }
-            int32_t order = OrderOffset(list.actionSet, id);
+            int32_t order = OrderOffset(entry.actionSet, id);
             int32_t length = 0;
             const unsigned char* bytes = EntryBytes(&entry, &length);
             if (order > 0 && order < length && bytes[order] == id)

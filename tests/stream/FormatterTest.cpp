@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "HeapBytes.h"
-#include "ParamFormatters.h"
+#include "base/Text.h"
+#include "names/ParamFormatters.h"
 #include "ReplayWriter.h"
 
 using fixture::Bytes;
@@ -91,7 +92,8 @@ void Check(const FormatCase& row)
 {
     SCOPED_TRACE(row.name);
     HeapBytes heap(row.bytes, row.keep == kAll ? row.bytes.size() : row.keep);
-    EXPECT_EQ(row.formatter(heap.data.get(), heap.length), row.expected);
+    EntryText text;
+    EXPECT_EQ(row.formatter(heap.data.get(), heap.length, &text), row.expected);
 }
 
 const std::vector<std::pair<uint32_t, uint32_t>> kMaxObjects(30, {0xFFFFFFFFu, 0xFFFFFFFFu});
@@ -241,11 +243,14 @@ TEST(FormatterTest, NoReadPastTheLengthAtAnyCut)
             for (size_t keep = 0; keep <= record.size(); ++keep) {
                 SCOPED_TRACE("cut at " + std::to_string(keep));
                 HeapBytes heap(record, keep);
-                const char* text = f.formatter(heap.data.get(), heap.length);
+                EntryText buffer;
+                const char* text = f.formatter(heap.data.get(), heap.length, &buffer);
                 EXPECT_LT(strlen(text), f.bufferSize);
+                EXPECT_EQ(text, buffer.buffer) << "the text lies in the caller's buffer";
             }
             HeapBytes none(record, 0);
-            EXPECT_STREQ(f.formatter(none.data.get(), -1), "") << "a negative length has no bytes";
+            EntryText buffer;
+            EXPECT_STREQ(f.formatter(none.data.get(), -1, &buffer), "") << "a negative length has no bytes";
         }
     }
 }

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ActionList.h"
-#include "ActionNames.h"
+#include "blocks/ActionList.h"
+#include "names/ActionNames.h"
+#include "names/EntryTexts.h"
 #include "HeapBytes.h"
+#include "base/Text.h"
 #include "ReplayWriter.h"
 
 using fixture::Bytes;
@@ -21,6 +23,8 @@ namespace {
 class NameTest : public ::testing::Test {
 protected:
     void SetUp() override { InitNameTables(); }
+
+    EntryText text;
 };
 
 using Table = std::map<int, std::string>;
@@ -43,7 +47,8 @@ std::string NameOfAction(const Bytes& action)
     ActionList list;
     EXPECT_TRUE(list.ScanReplayData(heap.data.get(), heap.length));
     EXPECT_EQ(list.count, 2);
-    return list.count > 0 ? ActionName(&list.entries[0]) : "(no entry)";
+    EntryText text;
+    return list.count > 0 ? ActionName(&list.entries[0], &text) : "(no entry)";
 }
 
 }  // namespace
@@ -65,20 +70,24 @@ TEST_F(NameTest, TablesHoldExactlyTheirNames)
                                    {0x12, "Move"}, {0x32, "Gather"}, {0x38, "Repair"}});
 }
 
-TEST_F(NameTest, FallbackIsTwoUpperCaseDigitsInOneSharedBuffer)
+TEST_F(NameTest, FallbackIsTwoUpperCaseDigitsInTheCallersBuffer)
 {
+    EntryText buffer;
     const char* text = "Select";
-    EXPECT_EQ(NameOrHex(text, 0x16), text);
-    EXPECT_STREQ(NameOrHex("", 0x00), "00");
-    EXPECT_STREQ(NameOrHex("", 0xAB), "AB");
-    EXPECT_STREQ(LookupTargetOrderName(0x07), "07");
-    EXPECT_STREQ(LookupPointOrderName(0xFF), "FF");
+    EXPECT_EQ(NameOrHex(text, 0x16, &buffer), text);
+    EXPECT_STREQ(NameOrHex("", 0x00, &buffer), "00");
+    EXPECT_STREQ(NameOrHex("", 0xAB, &buffer), "AB");
+    EXPECT_STREQ(LookupTargetOrderName(0x07, &buffer), "07");
+    EXPECT_STREQ(LookupPointOrderName(0xFF, &buffer), "FF");
 
-    const char* first = LookupActionName(0x19);
+    EntryText other;
+    const char* first = LookupActionName(0x19, &buffer);
     EXPECT_STREQ(first, "19");
-    const char* second = LookupAbilityName(0x1A);
-    EXPECT_EQ(first, second) << "one buffer for every look-up";
-    EXPECT_STREQ(first, "1A") << "the second fallback overwrites the first";
+    const char* second = LookupAbilityName(0x1A, &other);
+    EXPECT_EQ(first, buffer.buffer) << "the fallback lies in the buffer it was given";
+    EXPECT_EQ(second, other.buffer);
+    EXPECT_STREQ(first, "19") << "a second buffer leaves the first as it was";
+    EXPECT_STREQ(second, "1A");
 }
 
 TEST_F(NameTest, EntryNames)
@@ -126,9 +135,9 @@ TEST_F(NameTest, LeaveGameAndUnreadActionIdUseTheBlockTypeName)
     ActionList list;
     ASSERT_TRUE(list.ScanReplayData(heap.data.get(), heap.length));
     ASSERT_EQ(list.count, 2);
-    EXPECT_STREQ(ActionName(&list.entries[0]), "Leave Game");
+    EXPECT_STREQ(ActionName(&list.entries[0], &text), "Leave Game");
     ASSERT_EQ(list.entries[1].actionId, 0);
-    EXPECT_STREQ(ActionName(&list.entries[1]), "Unknown");
+    EXPECT_STREQ(ActionName(&list.entries[1], &text), "Unknown");
 }
 
 // Records of 0x10, 0x11 and 0x12 ending before the bytes that the rules test. The
@@ -165,6 +174,6 @@ TEST_F(NameTest, ShortRecordsReadMissingBytesAsZero)
         entry.blockType = 0x1F;
         entry.actionId = row.bytes[3];
         entry.length = heap.length;
-        EXPECT_STREQ(ActionName(&entry), row.expected);
+        EXPECT_STREQ(ActionName(&entry, &text), row.expected);
     }
 }

@@ -1,5 +1,5 @@
 // The data scan: which blocks and command blocks become entries, with which time,
-// offset, length and formatter; which types fail; how the array grows; and blocks
+// offset, length and parameter text; which types fail; how the array grows; and blocks
 // cut off at each of their fields (false, the entries before them kept, nothing
 // read past the cut).
 #include <gtest/gtest.h>
@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ActionList.h"
+#include "blocks/ActionList.h"
+#include "names/EntryTexts.h"
 #include "HeapBytes.h"
-#include "ParamFormatters.h"
+#include "actions/ActionTable.h"
+#include "base/Text.h"
+#include "names/EntryTexts.h"
 #include "ReplayWriter.h"
 
 using fixture::Bytes;
@@ -28,33 +31,36 @@ struct Entry {
     uint16_t actionId;
     int32_t offset;
     int32_t length;
-    ParamFormatter formatter;
+    const char* text;  // which text tells the parameters
 
     bool operator==(const Entry& other) const
     {
         return blockType == other.blockType && timeMs == other.timeMs && playerId == other.playerId &&
                actionId == other.actionId && offset == other.offset && length == other.length &&
-               formatter == other.formatter;
+               std::string(text) == other.text;
     }
 };
 
-const char* FormatterName(ParamFormatter formatter)
+// The text the entry's parameters are told by: its record, or its first action's
+// meaning in the entry's action set.
+const char* TextOf(const ActionEntry& e)
 {
-    if (formatter == nullptr) return "null";
-    if (formatter == FormatHexParams) return "Hex";
-    if (formatter == FormatLeaveGame) return "LeaveGame";
-    if (formatter == FormatBuild) return "Build";
-    if (formatter == FormatTrain) return "Train";
-    if (formatter == FormatHotKeyAssign) return "HotKeyAssign";
-    if (formatter == FormatHotKeySelect) return "HotKeySelect";
-    return "other";
+    if (e.blockType == 0x17)
+        return "LeaveGame";
+    switch (ActionRowOf(e.actionSet, static_cast<uint8_t>(e.actionId)).meaning) {
+    case Meaning::ClassicAbility: return "Train";
+    case Meaning::ClassicPointOrder: return "Build";
+    case Meaning::HotKeyAssign: return "HotKeyAssign";
+    case Meaning::HotKeySelect: return "HotKeySelect";
+    default: return "Hex";
+    }
 }
 
 std::ostream& operator<<(std::ostream& out, const Entry& e)
 {
     return out << "{type " << unsigned(e.blockType) << ", time " << e.timeMs << ", player "
                << unsigned(e.playerId) << ", action " << e.actionId << ", offset " << e.offset
-               << ", length " << e.length << ", " << FormatterName(e.formatter) << "}";
+               << ", length " << e.length << ", " << e.text << "}";
 }
 
 std::vector<Entry> Entries(const ActionList& list)
@@ -63,13 +69,18 @@ std::vector<Entry> Entries(const ActionList& list)
     for (int32_t i = 0; i < list.count; ++i) {
         const ActionEntry& e = list.entries[i];
         EXPECT_EQ(e.owner, &list);
-        entries.push_back({e.blockType, e.timeMs, e.playerId, e.actionId, e.offset, e.length, e.formatter});
+        EXPECT_EQ(e.actionSet, ActionSet::Classic);
+        entries.push_back({e.blockType, e.timeMs, e.playerId, e.actionId, e.offset, e.length, TextOf(e)});
     }
     return entries;
 }
 
-const ParamFormatter Hex = FormatHexParams;
-const ParamFormatter Leave = FormatLeaveGame;
+const char* const Hex = "Hex";
+const char* const Leave = "LeaveGame";
+const char* const Train = "Train";
+const char* const Build = "Build";
+const char* const HotKeyAssign = "HotKeyAssign";
+const char* const HotKeySelect = "HotKeySelect";
 
 Bytes Cmd(uint8_t player, const Bytes& action) { return CommandBlock(player, action); }
 
@@ -106,10 +117,10 @@ TEST(ScanTest, Cases)
              .End()
              .Get(),
          true,
-         {{0x1F, 40, 1, 0x10, 5, 9, FormatTrain},
-          {0x1F, 40, 2, 0x11, 14, 5, FormatBuild},
-          {0x1F, 40, 1, 0x17, 19, 7, FormatHotKeyAssign},
-          {0x1F, 40, 1, 0x18, 26, 5, FormatHotKeySelect},
+         {{0x1F, 40, 1, 0x10, 5, 9, Train},
+          {0x1F, 40, 2, 0x11, 14, 5, Build},
+          {0x1F, 40, 1, 0x17, 19, 7, HotKeyAssign},
+          {0x1F, 40, 1, 0x18, 26, 5, HotKeySelect},
           {0x1F, 40, 3, 0x12, 31, 5, Hex},
           {0x1F, 40, 1, 0x19, 48, 5, Hex},
           {0x1F, 40, 4, 0x16, 53, 4, Hex}}},
@@ -259,11 +270,12 @@ TEST(ScanTest, ClearAndTheEntryAccessors)
     EXPECT_EQ(EntryBytes(&list.entries[0], &length), heap.data.get() + 5);
     EXPECT_EQ(length, 5);
     EXPECT_EQ(EntryBytes(&list.entries[1], nullptr), heap.data.get() + 11);
-    EXPECT_STREQ(FormatParameters(&list.entries[0]), "5 ");
-    EXPECT_STREQ(FormatParameters(&list.entries[1]), "000C 01 01 00 00 00 07 00 00 00 ");
+    EntryText text;
+    EXPECT_STREQ(FormatParameters(&list.entries[0], &text), "5 ");
+    EXPECT_STREQ(FormatParameters(&list.entries[1], &text), "000C 01 01 00 00 00 07 00 00 00 ");
     ActionEntry bare = list.entries[0];
-    bare.formatter = nullptr;
-    EXPECT_STREQ(FormatParameters(&bare), "?");
+    bare.blockType = 0x22;  // neither a command block nor a leave-game record
+    EXPECT_STREQ(FormatParameters(&bare, &text), "?");
 
     list.Clear();
     EXPECT_EQ(list.entries, nullptr);

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "ActionLayouts.h"
-#include "ActionList.h"
-#include "ActionNames.h"
+#include "actions/ActionTable.h"
+#include "blocks/ActionList.h"
+#include "names/ActionNames.h"
+#include "Readings.h"
+#include "base/Text.h"
+#include "blocks/BlockTables.h"
+#include "names/EntryTexts.h"
+#include "names/ParamFormatters.h"
 #include "HeapBytes.h"
 #include "ReplayWriter.h"
 #include "VersionWriter.h"
@@ -28,6 +33,7 @@ const S kAllSets[] = {S::Early, S::Patch107, S::Patch113, S::Patch114b, S::Refor
 const char* SetName(S set)
 {
     switch (set) {
+    case S::Classic: return "classic";
     case S::Early: return "1.00-1.02";
     case S::Patch107: return "1.07-1.12";
     case S::Patch113: return "1.13-1.14";
@@ -46,7 +52,7 @@ uint32_t BuiltIn(uint16_t number) { return fixture::BuiltInOrder(number); }
 // The fixture writer's range letter of an action set.
 char Letter(S set)
 {
-    return "ACDEFG"[static_cast<int>(set)];
+    return "?ACDEFG"[static_cast<int>(set)];
 }
 
 Bytes Ability(S set, uint8_t id, uint16_t flags, uint32_t order)
@@ -87,18 +93,20 @@ Shown ShownFor(S set, const Bytes& action)
     uint8_t slot = set == S::Early ? 0x1E : 0x1F;
     HeapBytes heap(VersionedDataWriter().TimeSlot(slot, 100, {CommandBlock(1, action), CommandBlock(1, Select())}).Get());
     ActionList list;
-    EXPECT_TRUE(list.ScanVersionedData(heap.data.get(), heap.length, RangeOf(set), nullptr));
-    list.actionSet = set;
+    EXPECT_TRUE(list.Scan(heap.data.get(), heap.length, *ReadingOf(RangeOf(set)).blocks, set, nullptr));
     if (list.count != 2) {
         ADD_FAILURE() << "listed " << list.count;
         return {};
     }
-    return {ActionName(&list.entries[0]), FormatParameters(&list.entries[0])};
+    EntryText name, parameters;
+    return {ActionName(&list.entries[0], &name), FormatParameters(&list.entries[0], &parameters)};
 }
 
 class VersionedNameTest : public ::testing::Test {
 protected:
     void SetUp() override { InitNameTables(); }
+
+    EntryText text;
 };
 
 struct Case {
@@ -164,7 +172,7 @@ TEST_F(VersionedNameTest, AbilityActionsAtEachVersionsOffsets)
         std::string hex;
         if (c.parameters == nullptr) {
             Bytes block = CommandBlock(1, c.action);
-            hex = FormatHexParams(block.data(), static_cast<int32_t>(block.size()));
+            hex = FormatHexParams(block.data(), static_cast<int32_t>(block.size()), &text);
             c.parameters = hex.c_str();
         }
         Check(c);
@@ -178,12 +186,11 @@ TEST_F(VersionedNameTest, AClassicListKeepsItsReading)
     ActionList list;
     ASSERT_TRUE(list.ScanReplayData(heap.data.get(), heap.length));
     ASSERT_EQ(list.count, 1);
-    EXPECT_STREQ(ActionName(&list.entries[0]), "65");
-    EXPECT_STREQ(FormatParameters(&list.entries[0]), "46 65 6D 68 52");
-    list.versioned = true;
-    list.actionSet = S::Early;
-    EXPECT_STREQ(ActionName(&list.entries[0]), "Research");
-    EXPECT_STREQ(FormatParameters(&list.entries[0]), "hme");
+    EXPECT_STREQ(ActionName(&list.entries[0], &text), "65");
+    EXPECT_STREQ(FormatParameters(&list.entries[0], &text), "46 65 6D 68 52");
+    list.SettleActionSet(S::Early);
+    EXPECT_STREQ(ActionName(&list.entries[0], &text), "Research");
+    EXPECT_STREQ(FormatParameters(&list.entries[0], &text), "hme");
 }
 
 // Selection and group actions: 0x19 and 0x1A take new meanings in 1.14b and the
@@ -349,11 +356,10 @@ TEST_F(VersionedNameTest, LeaveGameInEveryVersion)
     for (S set : kAllSets) {
         SCOPED_TRACE(SetName(set));
         ActionList list;
-        ASSERT_TRUE(list.ScanVersionedData(heap.data.get(), heap.length, RangeOf(set), nullptr));
-        list.actionSet = set;
+        ASSERT_TRUE(list.Scan(heap.data.get(), heap.length, *ReadingOf(RangeOf(set)).blocks, set, nullptr));
         ASSERT_EQ(list.count, 1);
-        EXPECT_STREQ(ActionName(&list.entries[0]), "Leave Game");
-        EXPECT_STREQ(FormatParameters(&list.entries[0]), "000C 03 09 00 00 00 07 00 00 00 ");
+        EXPECT_STREQ(ActionName(&list.entries[0], &text), "Leave Game");
+        EXPECT_STREQ(FormatParameters(&list.entries[0], &text), "000C 03 09 00 00 00 07 00 00 00 ");
     }
 }
 
@@ -379,14 +385,13 @@ TEST_F(VersionedNameTest, TextFieldsStayInsideTheEntry)
         HeapBytes heap(CommandBlock(1, bytes));
         ActionList list;
         list.stream = heap.data.get();
-        list.versioned = true;
-        list.actionSet = set;
         ActionEntry entry = {};
+        entry.actionSet = set;
         entry.owner = &list;
         entry.blockType = 0x1F;
         entry.actionId = bytes[0];
         entry.length = heap.length;
-        EXPECT_STREQ(FormatParameters(&entry), expected);
+        EXPECT_STREQ(FormatParameters(&entry, &text), expected);
     }
 }
 
@@ -426,15 +431,14 @@ TEST_F(VersionedNameTest, RecordsCutAtEveryByte)
             HeapBytes heap(whole, keep);
             ActionList list;
             list.stream = heap.data.get();
-            list.versioned = true;
-            list.actionSet = r.set;
             ActionEntry entry = {};
+            entry.actionSet = r.set;
             entry.owner = &list;
             entry.blockType = 0x1F;
             entry.actionId = r.action[0];
             entry.length = heap.length;
-            EXPECT_GT(strlen(ActionName(&entry)), 0u);
-            EXPECT_LT(strlen(FormatParameters(&entry)), 512u);
+            EXPECT_GT(strlen(ActionName(&entry, &text)), 0u);
+            EXPECT_LT(strlen(FormatParameters(&entry, &text)), 512u);
         }
     }
 }

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ActionLayouts.h"
-#include "ActionList.h"
-#include "Diagnostics.h"
-#include "GameHeader.h"
+#include "actions/ActionTable.h"
+#include "blocks/ActionList.h"
+#include "base/Diagnostics.h"
+#include "header/GameHeader.h"
+#include "header/ClassicGameHeader.h"
 #include "Replay.h"
-#include "ReplayFile.h"
+#include "container/ReplayFile.h"
 #include "ReplayWriter.h"
 #include "TextRules.h"
 #include "VersionWriter.h"
