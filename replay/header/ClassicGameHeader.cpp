@@ -11,7 +11,6 @@
 #include "header/HeaderWalk.h"
 
 using header_walk::AddComputer;
-using header_walk::HeaderCursor;
 using header_walk::MakePlayerTable;
 using header_walk::Place;
 using header_walk::PlayerRecordInside;
@@ -19,7 +18,6 @@ using header_walk::Walk;
 
 namespace {
 
-const int64_t kHostRecordOffset = 5;
 const int64_t kAfterGameName = 17;  // NUL and 16 bytes not read
 const uint8_t kExpectedMask = 0x01;
 const uint8_t kPlayerKind = 0x16;
@@ -71,23 +69,19 @@ bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, bool* passEnds)
 
 bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart, const DiagnosticSink* sink)
 {
-    if (info == nullptr || file == nullptr || file->data == nullptr || dataStart == nullptr)
+    // The host's record.
+    Walk walk;
+    if (file == nullptr)
         return false;
-
-    header_walk::Clear(info, file->header.version, file->header.durationMs);
-
-    Walk walk{info, HeaderCursor(file->data, file->header.dataSize), dataStart, sink};
+    PlayerNode* host =
+        header_walk::Begin(&walk, info, file, dataStart, sink, file->header.version, file->header.durationMs);
+    if (host == nullptr)
+        return false;
     Cursor& cursor = walk.cursor;
     auto moveTo = [&](int64_t position) { walk.MoveTo(position); };
 
-    // The host's record.
-    int32_t recordSize;
-    PlayerNode* host = header_walk::ReadHost(walk, kHostRecordOffset, &recordSize);
-    if (host == nullptr)
-        return false;
-
     // The game name, of which only the length counts.
-    moveTo(kHostRecordOffset + recordSize);
+    int32_t recordSize;
     int64_t gameNameLength;
     if (!cursor.TextLength(0, &gameNameLength))
         return false;

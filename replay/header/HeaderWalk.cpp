@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/Diagnostics.h"
+#include "container/ReplayFile.h"
 
 namespace header_walk {
 
@@ -12,6 +13,7 @@ namespace {
 
 // The most player positions a table is made for; games have up to 24.
 const uint32_t kMaxPositions = 65535;
+const int64_t kHostRecordOffset = 5;
 
 }  // namespace
 
@@ -142,6 +144,20 @@ PlayerNode* ReadHost(const Walk& walk, int64_t offset, int32_t* size)
     walk.info->playerList = host;
     host->record = GetPlayer(walk.cursor.Checked(offset), size, walk.sink);
     return host->record != nullptr ? host : nullptr;
+}
+
+PlayerNode* Begin(Walk* walk, GameInfo* info, const ReplayFile* file, int32_t* dataStart,
+                  const DiagnosticSink* sink, int32_t version, uint32_t durationMs)
+{
+    if (info == nullptr || file == nullptr || file->data == nullptr || dataStart == nullptr)
+        return nullptr;
+    Clear(info, version, durationMs);
+    *walk = Walk{info, HeaderCursor(file->data, file->header.dataSize), dataStart, sink};
+    int32_t size;
+    PlayerNode* host = ReadHost(*walk, kHostRecordOffset, &size);
+    if (host != nullptr)
+        walk->MoveTo(kHostRecordOffset + size);
+    return host;
 }
 
 }  // namespace header_walk

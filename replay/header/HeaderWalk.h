@@ -7,6 +7,7 @@
 #include "header/GameHeader.h"
 
 struct DiagnosticSink;
+struct ReplayFile;
 
 namespace header_walk {
 
@@ -57,6 +58,14 @@ PlayerRecord* AddComputer(const Walk& walk, int64_t slot, int64_t width, bool* i
 
 // Clears every member of info without releasing (the caller has released it).
 void Clear(GameInfo* info, int32_t version, uint32_t durationMs);
+
+// Starts the walk of file's game header into info, as every reading does: checks
+// the arguments, clears info (version and durationMs as given), reads the host's
+// record at offset 5 (behind 5 bytes the walk does not read) and moves behind
+// it. Returns the host's node, the first of the list; null when an argument is
+// null, the record does not fit or memory runs out (*dataStart is then untouched).
+PlayerNode* Begin(Walk* walk, GameInfo* info, const ReplayFile* file, int32_t* dataStart,
+                  const DiagnosticSink* sink, int32_t version, uint32_t durationMs);
 
 // The host's record at offset, checked to lie inside, made into the first node of
 // the list. Null when it does not fit or memory runs out (reported); a node made

@@ -13,7 +13,6 @@
 #include "header/Protobuf.h"
 
 using header_walk::AddComputer;
-using header_walk::HeaderCursor;
 using header_walk::MakePlayerTable;
 using header_walk::Place;
 using header_walk::PlayerRecordInside;
@@ -21,7 +20,6 @@ using header_walk::Walk;
 
 namespace {
 
-const int64_t kHostRecordOffset = 5;  // behind 4 constant bytes and the host's 0x00
 const int64_t kSettingsLead = 13;     // decoded settings bytes before the map path
 const uint8_t kPlayerKind = 0x16;
 const uint8_t kSlotKind = 0x19;
@@ -240,23 +238,20 @@ bool ApplySlot(const Walk& walk, int64_t slot, int64_t width)
 bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart,
                               const DiagnosticSink* sink)
 {
-    if (info == nullptr || file == nullptr || file->data == nullptr || dataStart == nullptr)
+    Walk walk;
+    if (file == nullptr)
         return false;
-    const ReplayFormat& format = file->format;
-    header_walk::Clear(info, static_cast<int32_t>(format.patch), format.durationMs);
-
-    Walk walk{info, HeaderCursor(file->data, file->header.dataSize), dataStart, sink};
-    Cursor& cursor = walk.cursor;
-    auto moveTo = [&](int64_t position) { walk.MoveTo(position); };
-
-    int32_t recordSize;
-    PlayerNode* host = header_walk::ReadHost(walk, kHostRecordOffset, &recordSize);
+    PlayerNode* host = header_walk::Begin(&walk, info, file, dataStart, sink, static_cast<int32_t>(file->format.patch),
+                                          file->format.durationMs);
     if (host == nullptr)
         return false;
+    const ReplayFormat& format = file->format;
+    Cursor& cursor = walk.cursor;
+    auto moveTo = [&](int64_t position) { walk.MoveTo(position); };
     host->record->race &= ~kSelectableRace;
 
     // Game name, second text, masked settings.
-    moveTo(kHostRecordOffset + recordSize);
+    int32_t recordSize;
     int64_t length;
     for (int text = 0; text < 2; ++text) {
         if (!cursor.TextLength(0, &length))

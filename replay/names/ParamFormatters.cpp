@@ -34,6 +34,14 @@ const char* RaceWord(uint8_t letter)
     }
 }
 
+// The bytes first to last as "%02X " pieces (" %02X" with spaceBefore), up to
+// the first one missing.
+void AppendHexBytes(TextBuilder& text, const Cursor& raw, int32_t first, int32_t last, bool spaceBefore)
+{
+    for (int32_t i = first; i <= last && raw.Has(i, 1); ++i)
+        text.Append(spaceBefore ? " %02X" : "%02X ", raw.Byte(i));
+}
+
 }  // namespace
 
 bool HasFourCharacterOrder(const Cursor& raw)
@@ -50,11 +58,7 @@ const char* FormatHexParams(const unsigned char* bytes, int32_t length, EntryTex
     int32_t count = static_cast<int32_t>(raw.U16(1)) - 1;
     if (count > 64)
         count = 64;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!raw.Has(4 + i, 1))
-            break;
-        text.Append("%02X ", raw.Byte(4 + i));
-    }
+    AppendHexBytes(text, raw, 4, 4 + count - 1, false);
     return text.Get();
 }
 
@@ -65,11 +69,7 @@ const char* FormatLeaveGame(const unsigned char* bytes, int32_t length, EntryTex
     if (!raw.Has(0, 5))
         return text.Get();
     text.Append("%04X %02X ", static_cast<unsigned>(raw.U32(0)), raw.Byte(4));
-    for (int32_t i = 5; i <= 12; ++i) {
-        if (!raw.Has(i, 1))
-            break;
-        text.Append("%02X ", raw.Byte(i));
-    }
+    AppendHexBytes(text, raw, 5, 12, false);
     return text.Get();
 }
 
@@ -88,11 +88,7 @@ const char* FormatTrain(const unsigned char* bytes, int32_t length, EntryText* o
         if (!raw.Has(4, 1))
             return text.Get();
         text.Append("%02X", raw.Byte(4));
-        for (int32_t i = 5; i <= 8; ++i) {
-            if (!raw.Has(i, 1))
-                break;
-            text.Append(" %02X", raw.Byte(i));
-        }
+        AppendHexBytes(text, raw, 5, 8, true);
     }
     return text.Get();
 }
