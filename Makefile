@@ -10,12 +10,17 @@ REPLAY     ?=
 # Wine for the Windows build: a prefix of its own inside the build tree, quiet.
 WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps native asan win fuzz run run-win test test-native test-asan test-win test-fuzz clean
+.PHONY: all deps check native asan win fuzz run run-win test test-native test-asan test-win test-fuzz clean
 
 all: native
 
 deps:
 	@scripts/install-deps
+
+# The core's stages include only the stages below them, and no source units form
+# a circle (scripts/check-stages).
+check: deps
+	@/usr/bin/python3 scripts/check-stages
 
 native: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -71,7 +76,7 @@ test-win: win $(BUILD_WIN)/wineprefix/.ready
 test-fuzz: fuzz
 	@cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS)
 
-test: test-native test-asan test-win test-fuzz
+test: check test-native test-asan test-win test-fuzz
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_FUZZ)
