@@ -4,18 +4,24 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_WIN  ?= build-win
 BUILD_FUZZ ?= build-fuzz-smoke
+BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 REPLAY     ?=
 
 # Wine for the Windows build: a prefix of its own inside the build tree, quiet.
 WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps native asan win fuzz run run-win test test-native test-asan test-win test-fuzz clean
+.PHONY: all deps check native asan tsan win fuzz run run-win test test-native test-asan test-tsan test-win test-fuzz clean
 
 all: native
 
 deps:
 	@scripts/install-deps
+
+# The core's stages include only the stages below them, and no source units form
+# a circle (scripts/check-stages).
+check: deps
+	@/usr/bin/python3 scripts/check-stages
 
 native: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -24,6 +30,11 @@ native: deps
 asan: deps
 	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DVESMARK_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+# The parallel-load test alone, with ThreadSanitizer.
+tsan: deps
+	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_TSAN=ON >/dev/null
+	@cmake --build $(BUILD_TSAN) -j $(JOBS)
 
 # The Windows program, cross-built with mingw-w64: $(BUILD_WIN)/ui/vesmark.exe.
 win: deps
@@ -63,6 +74,10 @@ test-native: native
 test-asan: asan
 	@cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# A race that ThreadSanitizer sees fails the test (halt_on_error, set by ctest).
+test-tsan: tsan
+	@cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS)
+
 # The Windows tests under Wine, on a virtual display.
 test-win: win $(BUILD_WIN)/wineprefix/.ready
 	@cd $(BUILD_WIN) && $(WINE_ENV) xvfb-run -a ctest --output-on-failure -j $(JOBS)
@@ -71,7 +86,7 @@ test-win: win $(BUILD_WIN)/wineprefix/.ready
 test-fuzz: fuzz
 	@cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS)
 
-test: test-native test-asan test-win test-fuzz
+test: check test-native test-asan test-tsan test-win test-fuzz
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_WIN) $(BUILD_FUZZ)
