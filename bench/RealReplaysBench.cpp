@@ -91,14 +91,16 @@ double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     size_t n = values.size();
-    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2]
+                                   : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string folder = argc > 1 ? argv[1] : getenv("VESMARK_REPLAYS") ? getenv("VESMARK_REPLAYS") : "../shared/replays";
+    std::string folder = argc > 1 ? argv[1] : getenv("VESMARK_REPLAYS") ? getenv("VESMARK_REPLAYS")
+                                                                        : "../shared/replays";
     int repetitions = argc > 2 ? atoi(argv[2]) : 15;
     std::vector<std::string> files;
     std::error_code error;

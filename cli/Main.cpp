@@ -47,7 +47,9 @@ const char kUsage[] =
     "(\"This replay is corrupted\") or the output could not be written, 2 for a usage\n"
     "error.\n";
 
-enum class Format { Human, Tsv, Json };
+enum class Format { Human,
+                    Tsv,
+                    Json };
 
 int UsageError(const char* message, const char* argument)
 {

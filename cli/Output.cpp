@@ -131,7 +131,9 @@ static bool IsUtf8(const unsigned char* text)
 
 static size_t AppendEscapedByte(std::string* out, unsigned char c)
 {
-    const char* named = c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+    const char* named = c == '\t' ? "\\t" : c == '\n' ? "\\n"
+                                        : c == '\r'   ? "\\r"
+                                                      : nullptr;
     if (named != nullptr) {
         if (out != nullptr)
             *out += named;

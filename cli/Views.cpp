@@ -212,8 +212,7 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
     TsvLine(text, "map", {MapName(replay)});
     TsvLine(text, "duration", {Duration(replay).c_str()});
     ForEachPlayer(replay, [&](const PlayerRecord& player) {
-        TsvLine(text, "player", {player.name, RaceText(&player), Unsigned(player.actionCount).c_str(),
-                                 Unsigned(player.apm).c_str()});
+        TsvLine(text, "player", {player.name, RaceText(&player), Unsigned(player.actionCount).c_str(), Unsigned(player.apm).c_str()});
     });
     if (!options.withActions)
         return;

@@ -9,7 +9,7 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pP
 INT_PTR CDialog::DoModal()
 {
     static const bool commonControlsReady = [] {
-        INITCOMMONCONTROLSEX controls = { sizeof(controls), ICC_LISTVIEW_CLASSES };
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES};
         return InitCommonControlsEx(&controls) != FALSE;
     }();
     (void)commonControlsReady;

@@ -82,8 +82,8 @@ LRESULT CWnd::Default()
 
 const MessageMap* CWnd::GetMessageMap() const
 {
-    static const MessageMapEntry entries[] = { { 0, 0, 0, nullptr } };
-    static const MessageMap map = { nullptr, entries };
+    static const MessageMapEntry entries[] = {{0, 0, 0, nullptr}};
+    static const MessageMap map = {nullptr, entries};
     return &map;
 }
 

@@ -74,45 +74,43 @@ private:
 protected:                    \
     const MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)         \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)        \
     const MessageMap* theClass::GetMessageMap() const \
-    {                                                  \
-        using ThisClass [[maybe_unused]] = theClass;   \
-        typedef baseClass TheBaseClass;                \
+    {                                                 \
+        using ThisClass [[maybe_unused]] = theClass;  \
+        typedef baseClass TheBaseClass;               \
         static const MessageMapEntry entries[] = {
 
-#define END_MESSAGE_MAP()                                                      \
-    { 0, 0, 0, nullptr }                                                       \
-    }                                                                          \
-    ;                                                                          \
-    static const MessageMap map = { this->TheBaseClass::GetMessageMap(), entries }; \
-    return &map;                                                               \
+#define END_MESSAGE_MAP()                                                         \
+    {                                                                             \
+        0, 0, 0, nullptr                                                          \
+    }                                                                             \
+    }                                                                             \
+    ;                                                                             \
+    static const MessageMap map = {this->TheBaseClass::GetMessageMap(), entries}; \
+    return &map;                                                                  \
     }
 
 // void OnSysCommand(UINT nID, LPARAM lParam)
-#define ON_WM_SYSCOMMAND()                                                  \
-    { WM_SYSCOMMAND, 0, 0, [](CWnd* wnd, WPARAM wParam, LPARAM lParam, LRESULT*) { \
-         static_cast<ThisClass*>(wnd)->OnSysCommand(static_cast<UINT>(wParam), lParam); } },
+#define ON_WM_SYSCOMMAND() \
+    {WM_SYSCOMMAND, 0, 0, [](CWnd* wnd, WPARAM wParam, LPARAM lParam, LRESULT*) { static_cast<ThisClass*>(wnd)->OnSysCommand(static_cast<UINT>(wParam), lParam); }},
 
 // void OnPaint()
 #define ON_WM_PAINT() \
-    { WM_PAINT, 0, 0, [](CWnd* wnd, WPARAM, LPARAM, LRESULT*) { static_cast<ThisClass*>(wnd)->OnPaint(); } },
+    {WM_PAINT, 0, 0, [](CWnd* wnd, WPARAM, LPARAM, LRESULT*) { static_cast<ThisClass*>(wnd)->OnPaint(); }},
 
 // HCURSOR OnQueryDragIcon()
-#define ON_WM_QUERYDRAGICON()                                                           \
-    { WM_QUERYDRAGICON, 0, 0, [](CWnd* wnd, WPARAM, LPARAM, LRESULT* result) {          \
-         *result = reinterpret_cast<LRESULT>(static_cast<ThisClass*>(wnd)->OnQueryDragIcon()); } },
+#define ON_WM_QUERYDRAGICON() \
+    {WM_QUERYDRAGICON, 0, 0, [](CWnd* wnd, WPARAM, LPARAM, LRESULT* result) { *result = reinterpret_cast<LRESULT>(static_cast<ThisClass*>(wnd)->OnQueryDragIcon()); }},
 
 // void memberFn(): a command, from a menu, an accelerator's id or a button.
 #define ON_COMMAND(id, memberFn) ON_BN_CLICKED(id, memberFn)
 
 // void memberFn()
-#define ON_BN_CLICKED(id, memberFn)                                     \
-    { WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), [](CWnd* wnd, WPARAM, LPARAM, LRESULT*) { \
-         static_cast<ThisClass*>(wnd)->memberFn(); } },
+#define ON_BN_CLICKED(id, memberFn) \
+    {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), [](CWnd* wnd, WPARAM, LPARAM, LRESULT*) { static_cast<ThisClass*>(wnd)->memberFn(); }},
 
 // void memberFn(NMHDR* pNMHDR, LRESULT* pResult)
-#define ON_NOTIFY(notifyCode, id, memberFn)                                               \
-    { WM_NOTIFY, static_cast<UINT>(notifyCode), static_cast<UINT>(id),                  \
-      [](CWnd* wnd, WPARAM, LPARAM lParam, LRESULT* result) {                            \
-          static_cast<ThisClass*>(wnd)->memberFn(reinterpret_cast<NMHDR*>(lParam), result); } },
+#define ON_NOTIFY(notifyCode, id, memberFn)                           \
+    {WM_NOTIFY, static_cast<UINT>(notifyCode), static_cast<UINT>(id), \
+     [](CWnd* wnd, WPARAM, LPARAM lParam, LRESULT* result) { static_cast<ThisClass*>(wnd)->memberFn(reinterpret_cast<NMHDR*>(lParam), result); }},

@@ -97,48 +97,48 @@ Bytes GameData()
 
     Wait(data, 1000);
     Slot(data, {CommandBlock(1, Select({0x0A01})),
-                        CommandBlock(2, Select({0x0B01})),
-                        CommandBlock(3, Select({0x0C01}))});
+                CommandBlock(2, Select({0x0B01})),
+                CommandBlock(3, Select({0x0C01}))});
     Slot(data, {CommandBlock(1, Ability(0x40, Code("opeo"))),
-                        CommandBlock(2, Ability(0x40, Code("ewsp"))),
-                        CommandBlock(3, Ability(0x40, Code("hpea")))});
+                CommandBlock(2, Ability(0x40, Code("ewsp"))),
+                CommandBlock(3, Ability(0x40, Code("hpea")))});
     Wait(data, 1500);
     Slot(data, {CommandBlock(1, Select({0x0A11, 0x0A12, 0x0A13})),
-                        CommandBlock(1, Target(0x32, kNearX, kNearY, 0x0D01)),
-                        CommandBlock(3, Target(0x0C, kNearX, kFarY, 0x0D02))});
+                CommandBlock(1, Target(0x32, kNearX, kNearY, 0x0D01)),
+                CommandBlock(3, Target(0x0C, kNearX, kFarY, 0x0D02))});
     Wait(data, 20000);
     Slot(data, {CommandBlock(1, Build(0x40, Code("otrb"), kNearX, kNearY)),
-                        CommandBlock(1, {0x66}),  // opening the build menu is not listed
-                        CommandBlock(2, Build(0x40, Code("emow"), kFarX, kFarY))});
+                CommandBlock(1, {0x66}),  // opening the build menu is not listed
+                CommandBlock(2, Build(0x40, Code("emow"), kFarX, kFarY))});
     data.Checksum22(U32(0x5EED5EED));
     Wait(data, 30000);
     Slot(data, {CommandBlock(1, Ability(0x40, Code("Obla"))),
-                        CommandBlock(3, Ability(0x40, Code("hfoo"))),
-                        CommandBlock(2, Ability(0x40, Code("Rews")))});
+                CommandBlock(3, Ability(0x40, Code("hfoo"))),
+                CommandBlock(2, Ability(0x40, Code("Rews")))});
     Wait(data, 25000);
     Slot(data, {CommandBlock(1, Select({0x0A21})),
-                        CommandBlock(1, Assign(0, {0x0A21})),
-                        CommandBlock(3, Assign(1, {0x0C21, 0x0C22}))});
+                CommandBlock(1, Assign(0, {0x0A21})),
+                CommandBlock(3, Assign(1, {0x0C21, 0x0C22}))});
     Slot(data, {CommandBlock(1, Ability(0x42, Code("AOwk"))),
-                        CommandBlock(3, {0x18, 0x01, 0x03}),
-                        CommandBlock(3, Target(0x12, kFarX, kNearY, 0xFFFFFFFF))});
+                CommandBlock(3, {0x18, 0x01, 0x03}),
+                CommandBlock(3, Target(0x12, kFarX, kNearY, 0xFFFFFFFF))});
     Wait(data, 15000);
     Slot(data, {CommandBlock(1, Target(0x03, kFarX, kFarY, 0xFFFFFFFF)),
-                        CommandBlock(2, {0x19, 0x01, 0x0B, 0x21, 0x00, 0x00, 0x00}),  // subgroup, then more
-                        CommandBlock(2, Ability(0x40, {0x19, 0x00, 0x00, 0x00})),
-                        CommandBlock(1, {0x18, 0x00, 0x03})});
+                CommandBlock(2, {0x19, 0x01, 0x0B, 0x21, 0x00, 0x00, 0x00}),  // subgroup, then more
+                CommandBlock(2, Ability(0x40, {0x19, 0x00, 0x00, 0x00})),
+                CommandBlock(1, {0x18, 0x00, 0x03})});
     Slot(data, {CommandBlock(2, {0x67, 0x00, 0x00, 0x40, 0x45, 0x00, 0x00, 0x30, 0xC5,
-                                         0x00, 0x00, 0x80, 0x3F}),
-                        CommandBlock(3, Target(0x0F, kFarX, kFarY, 0x0B21)),
-                        CommandBlock(3, Build(0x40, {0x16, 0x00, 0x00, 0x00}, kNearX, kFarY))});
+                                 0x00, 0x00, 0x80, 0x3F}),
+                CommandBlock(3, Target(0x0F, kFarX, kFarY, 0x0B21)),
+                CommandBlock(3, Build(0x40, {0x16, 0x00, 0x00, 0x00}, kNearX, kFarY))});
     Wait(data, 5000);
     Slot(data, {CommandBlock(1, {0x1A, 0x19, 0x0A, 0x21, 0x00, 0x00}),
-                        CommandBlock(2, Ability(0x40, {0x04, 0x00, 0x00, 0x00})),
-                        CommandBlock(1, {0x19, 0x01, 0x0A, 0x21, 0x00, 0x00, 0x00})});  // ends the slot: not listed
+                CommandBlock(2, Ability(0x40, {0x04, 0x00, 0x00, 0x00})),
+                CommandBlock(1, {0x19, 0x01, 0x0A, 0x21, 0x00, 0x00, 0x00})});  // ends the slot: not listed
     data.Checksum22(U32(0x0BADF00D));
     Wait(data, 20000);
     Slot(data, {CommandBlock(1, Target(0x0F, kFarX, kFarY, 0x0B01)),
-                        CommandBlock(1, Assign(0, {0x0A21, 0x0A11, 0x0A12}))});
+                CommandBlock(1, Assign(0, {0x0A21, 0x0A11, 0x0A12}))});
     Wait(data, 8000);
     data.LeaveGame(3, 0x01, 0x08);
     Wait(data, 10000);

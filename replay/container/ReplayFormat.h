@@ -21,21 +21,36 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class FormatRange : uint8_t { Classic, Early, Patch107, Patch113, Patch114b, Reforged };
+enum class FormatRange : uint8_t {
+    Classic,
+    Early,
+    Patch107,
+    Patch113,
+    Patch114b,
+    Reforged,
+};
 
-// How actions of command blocks are laid out; the order follows the versions.
-// Classic is the 1.03-1.06 reading's own; the others follow the versions.
-enum class ActionSet : uint8_t { Classic, Early, Patch107, Patch113, Patch114b, Reforged, Renumbered };
+// How actions of command blocks are laid out. Classic is the 1.03-1.06
+// reading's own; the others follow the versions.
+enum class ActionSet : uint8_t {
+    Classic,
+    Early,
+    Patch107,
+    Patch113,
+    Patch114b,
+    Reforged,
+    Renumbered,
+};
 
 // Plain data (a zeroed one is the classic reading's): records holding it are
 // allocated and cleared as C structures.
 struct ReplayFormat {
     FormatRange range;
-    bool signature;            // the replay signature was found
+    bool signature;  // the replay signature was found
     uint32_t signatureOffset;
-    uint32_t headerVersion;    // as stored at 0x24 (0 without the signature)
-    uint32_t headerSize;       // where the blocks begin, from the signature: 64 or 68
-    char product[5];           // "WAR3" or "W3XP" in a version-1 header, else empty
+    uint32_t headerVersion;  // as stored at 0x24 (0 without the signature)
+    uint32_t headerSize;     // where the blocks begin, from the signature: 64 or 68
+    char product[5];         // "WAR3" or "W3XP" in a version-1 header, else empty
     uint32_t patch;
     uint16_t build;
     uint16_t flags;
@@ -48,7 +63,7 @@ struct ReplayFormat {
     // A 2.0.x file whose numbering the header cannot tell (no 0x38 record): the
     // data decides it.
     bool numberingOpen;
-    ActionSet actions;         // known once the file is loaded
+    ActionSet actions;  // known once the file is loaded
 };
 
 const uint32_t kSignatureSize = 28;

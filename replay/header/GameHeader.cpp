@@ -6,7 +6,6 @@
 
 #include "base/Diagnostics.h"
 
-
 GameInfo::~GameInfo()
 {
     ReleaseGameInfo(this);

@@ -20,7 +20,7 @@ using header_walk::Walk;
 
 namespace {
 
-const int64_t kSettingsLead = 13;     // decoded settings bytes before the map path
+const int64_t kSettingsLead = 13;  // decoded settings bytes before the map path
 const uint8_t kPlayerKind = 0x16;
 const uint8_t kSlotKind = 0x19;
 const uint8_t kMetadataOld = 0x39;

@@ -24,22 +24,42 @@ struct Name {
 };
 
 const Name kBlockTypeNames[] = {
-    {0x02, "02"},      {0x0A, "0A"},      {0x17, "Leave Game"}, {0x1A, "Unknown"},
-    {0x1B, "Unknown"}, {0x1C, "Unknown"}, {0x1E, "Unknown"},    {0x1F, "Unknown"},
-    {0x22, "Random"},  {0x30, "Clock"},
+    {0x02, "02"},
+    {0x0A, "0A"},
+    {0x17, "Leave Game"},
+    {0x1A, "Unknown"},
+    {0x1B, "Unknown"},
+    {0x1C, "Unknown"},
+    {0x1E, "Unknown"},
+    {0x1F, "Unknown"},
+    {0x22, "Random"},
+    {0x30, "Clock"},
 };
 
 const Name kActionNames[] = {
-    {0x10, "Train"},         {0x11, "Build"},          {0x12, "Move"},
-    {0x16, "Select"},        {0x17, "HotKey Assign"},  {0x18, "HotKey Select"},
-    {0x61, "Cancel Menu"},   {0x65, "Open Hero Menu"}, {0x66, "Open Build Menu"},
+    {0x10, "Train"},
+    {0x11, "Build"},
+    {0x12, "Move"},
+    {0x16, "Select"},
+    {0x17, "HotKey Assign"},
+    {0x18, "HotKey Select"},
+    {0x61, "Cancel Menu"},
+    {0x65, "Open Hero Menu"},
+    {0x66, "Open Build Menu"},
     {0x67, "Minimap Signal"},
 };
 
 const Name kAbilityNames[] = {
-    {0x04, "Stop"},      {0x08, "Cancel"},    {0x19, "Hold Position"}, {0x31, "Return Resources"},
-    {0x9F, "War Stomp"}, {0xA1, "Wind Walk"}, {0xFC, "Learn"},         {0xFD, "Summon"},
-    {0xFE, "Research"},  {0xFF, "Train"},
+    {0x04, "Stop"},
+    {0x08, "Cancel"},
+    {0x19, "Hold Position"},
+    {0x31, "Return Resources"},
+    {0x9F, "War Stomp"},
+    {0xA1, "Wind Walk"},
+    {0xFC, "Learn"},
+    {0xFD, "Summon"},
+    {0xFE, "Research"},
+    {0xFF, "Train"},
 };
 
 const Name kPointOrderNames[] = {
@@ -47,8 +67,12 @@ const Name kPointOrderNames[] = {
 };
 
 const Name kTargetOrderNames[] = {
-    {0x03, "Right Click"}, {0x0C, "Set Rally Point"}, {0x0F, "Attack"},
-    {0x12, "Move"},        {0x32, "Gather"},          {0x38, "Repair"},
+    {0x03, "Right Click"},
+    {0x0C, "Set Rally Point"},
+    {0x0F, "Attack"},
+    {0x12, "Move"},
+    {0x32, "Gather"},
+    {0x38, "Repair"},
 };
 
 template <size_t N>

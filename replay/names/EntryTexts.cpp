@@ -101,7 +101,10 @@ bool IsCode(uint32_t order)
     return true;
 }
 
-enum class OrderTable { Ability, Point, Target, Any };
+enum class OrderTable { Ability,
+                        Point,
+                        Target,
+                        Any };
 
 const char* NumberedOrderName(uint32_t order, OrderTable table, EntryText* buffer)
 {

@@ -50,7 +50,6 @@ bool HasFourCharacterOrder(const Cursor& raw)
     return (flags == 0x40 || flags == 0x42 || flags == 0x44) && raw.Byte(6) != 0;
 }
 
-
 const char* FormatHexParams(const unsigned char* bytes, int32_t length, EntryText* out)
 {
     TextBuilder text(out);

@@ -8,7 +8,10 @@
 
 namespace failing {
 
-enum class Kind { Malloc, Calloc, Realloc, New };
+enum class Kind { Malloc,
+                  Calloc,
+                  Realloc,
+                  New };
 
 struct Call {
     Kind kind;

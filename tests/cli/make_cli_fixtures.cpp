@@ -61,10 +61,12 @@ ReplayPlan Names()
     plan.header.others = {Player(2, "Line\nbreak\rCR\\back\"quote", 1),
                           Player(3, "\xE9l\xE8ve\xFF\x80", 2),
                           Player(4, AllBytes(), 4),
-                          Player(5, "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9", 8),
+                          Player(5, "\xC3\x9Cn\xC3\xAF"
+                                    "c\xC3\xB8"
+                                    "d\xC3\xA9",
+                                 8),
                           Player(6, "\x1B]0;title\x07\x1B[31mred\xC2\x9B", 1)};
-    plan.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 0, 1, 1, 0}, {3, 0, 1, 2, 2, 0},
-                         {4, 0, 1, 3, 4, 0}, {5, 0, 2, 4, 8, 0}, {6, 0, 2, 5, 1, 0}};
+    plan.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 0, 1, 1, 0}, {3, 0, 1, 2, 2, 0}, {4, 0, 1, 3, 4, 0}, {5, 0, 2, 4, 8, 0}, {6, 0, 2, 5, 1, 0}};
     DataWriter data;
     std::vector<Bytes> commands;
     for (uint8_t id = 1; id <= 6; ++id)

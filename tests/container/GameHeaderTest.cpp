@@ -333,7 +333,11 @@ TEST(ParseGameHeader, PlacesEachRecordAtItsIdOrRefusesIt)
              s.playerCount = 1;
              s.withSlotRecord = false;
          }),
-         "1 Host 2/0/0", "", AtSlotRecord, 4, {0x1F, 0x02, 0x00}},
+         "1 Host 2/0/0",
+         "",
+         AtSlotRecord,
+         4,
+         {0x1F, 0x02, 0x00}},
     });
 }
 
@@ -492,7 +496,9 @@ TEST(ParseGameHeader, AHeaderCutAnywhereFailsWithoutReadingPastTheData)
                          Other(3, "Again")};
              s.slots = {Human(1, 0, 1, 1), Human(9, 0, 0, 0), Human(2, 1, 2, 2), Computer(1, 3, 4, 2)};
          }),
-         3, [](const GameHeaderLayout& l) { return l.dataStart - 6; }, {}},
+         3,
+         [](const GameHeaderLayout& l) { return l.dataStart - 6; },
+         {}},
         {"7-byte slots, a player's slot last",
          Plan([](GameHeaderPlan& s) {
              s.slotWidth = 7;
@@ -500,23 +506,31 @@ TEST(ParseGameHeader, AHeaderCutAnywhereFailsWithoutReadingPastTheData)
              s.others = {Other(2, "Two")};
              s.slots = {Computer(0, 0, 0), Human(2, 1, 14, 4)};
          }),
-         2, [](const GameHeaderLayout& l) { return l.dataStart - 6; }, {}},
+         2,
+         [](const GameHeaderLayout& l) { return l.dataStart - 6; },
+         {}},
         {"an empty slot last: its team, colour and race are not read",
          Plan([](GameHeaderPlan& s) { s.slots = {Human(1, 1, 1, 1), Slot()}; }),
-         4, [](const GameHeaderLayout& l) { return l.slotRecord + 4 + 8 + 4; }, {}},
+         4,
+         [](const GameHeaderLayout& l) { return l.slotRecord + 4 + 8 + 4; },
+         {}},
         {"a kind byte that fits no record: four bytes read there",
          Plan([](GameHeaderPlan& s) {
              OtherPlayer odd = Other(2, "Odd");
              odd.kind = 0x42;
              s.others = {odd};
          }),
-         4, [](const GameHeaderLayout& l) { return l.records + 4; }, {}},
+         4,
+         [](const GameHeaderLayout& l) { return l.records + 4; },
+         {}},
         {"no slot record: the byte where it would be is read",
          Plan([](GameHeaderPlan& s) {
              s.playerCount = 1;
              s.withSlotRecord = false;
          }),
-         4, [](const GameHeaderLayout& l) { return l.slotRecord + 1; }, {0x1F, 0x04, 0x00}},
+         4,
+         [](const GameHeaderLayout& l) { return l.slotRecord + 1; },
+         {0x1F, 0x04, 0x00}},
     };
     for (const SweepRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -597,8 +611,14 @@ TEST(FindPlayer, LooksUpTheTableEntryOfTheId)
 TEST(GameTypeName, NamesTheKnownTypes)
 {
     const std::pair<uint8_t, const char*> rows[] = {
-        {1, "1v1 or FFA"}, {9, "custom"}, {13, "single-player"}, {32, "team"},
-        {0, "unknown"},    {2, "unknown"}, {33, "unknown"},      {255, "unknown"},
+        {1, "1v1 or FFA"},
+        {9, "custom"},
+        {13, "single-player"},
+        {32, "team"},
+        {0, "unknown"},
+        {2, "unknown"},
+        {33, "unknown"},
+        {255, "unknown"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first);

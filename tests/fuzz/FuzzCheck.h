@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#define FUZZ_CHECK(condition)                                                       \
-    do {                                                                            \
-        if (!(condition)) {                                                         \
+#define FUZZ_CHECK(condition)                                                             \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
             fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            abort();                                                                \
-        }                                                                           \
+            abort();                                                                      \
+        }                                                                                 \
     } while (0)
 
 // Writes the bytes to this process's scratch file and returns its path.

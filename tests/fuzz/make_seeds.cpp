@@ -76,8 +76,7 @@ VersionedReplayPlan VersionedGame(char range)
     computer.race = 0x48;
     plan.header.slots = {host, guest, computer};
     if (range >= 'F')
-        plan.header.metadata = {MetadataRecord{static_cast<uint8_t>(range == 'G' ? 0x38 : 0x39), 3,
-                                               ProfileListPayload({PlayerProfile{2, "Moon#2", "", {}}}), {}}};
+        plan.header.metadata = {MetadataRecord{static_cast<uint8_t>(range == 'G' ? 0x38 : 0x39), 3, ProfileListPayload({PlayerProfile{2, "Moon#2", "", {}}}), {}}};
     bool early = range == 'A';
     uint8_t flags = early ? 1 : 2;
     Bytes train = {0x10, 0x40};

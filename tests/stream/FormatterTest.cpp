@@ -111,8 +111,7 @@ TEST(FormatterTest, WholeRecords)
         {"hex: l = 200 shows the first 64", FormatHexParams, Command(HexAction(199)), kAll, HexRun(64)},
         {"hex: l = 300, both bytes of l", FormatHexParams, Command(HexAction(299)), kAll, HexRun(64)},
         {"leave game", FormatLeaveGame, LeaveRecord(), kAll, "000C 03 01 00 00 00 07 00 00 00 "},
-        {"leave game: eight digits of a large reason", FormatLeaveGame,
-         {0x78, 0x56, 0x34, 0x12, 0xFF, 0xAB, 0, 0, 0, 0, 0, 0, 0}, kAll, "12345678 FF AB 00 00 00 00 00 00 00 "},
+        {"leave game: eight digits of a large reason", FormatLeaveGame, {0x78, 0x56, 0x34, 0x12, 0xFF, 0xAB, 0, 0, 0, 0, 0, 0, 0}, kAll, "12345678 FF AB 00 00 00 00 00 00 00 "},
         {"train: human code", FormatTrain, Command({0x10, 0x40, 'a', 'b', 'c', 'h'}), kAll, "Human cba"},
         {"train: no race word for R", FormatTrain, Command({0x10, 0x40, 'a', 'b', 'c', 'R'}), kAll, "cba"},
         {"train: flags 0x42, orc", FormatTrain, Command({0x10, 0x42, 'a', 'b', 'c', 'o'}), kAll, "Orc cba"},
@@ -153,10 +152,10 @@ TEST(FormatterTest, WholeRecords)
 
 TEST(FormatterTest, RecordsThatEndEarly)
 {
-    Bytes train = Command({0x10, 0x40, 'a', 'b', 'c', 'h'});        // 9 bytes
-    Bytes build = Command(BuildAction(0, {1, 2, 3, 4}));            // 17 bytes
-    Bytes elf = Command(BuildAction(0x40, {'a', 'b', 'c', 'e'}));   // 17 bytes
-    Bytes assign = Command(AssignAction(9, 2, {{5, 6}, {7, 8}}));   // 23 bytes
+    Bytes train = Command({0x10, 0x40, 'a', 'b', 'c', 'h'});       // 9 bytes
+    Bytes build = Command(BuildAction(0, {1, 2, 3, 4}));           // 17 bytes
+    Bytes elf = Command(BuildAction(0x40, {'a', 'b', 'c', 'e'}));  // 17 bytes
+    Bytes assign = Command(AssignAction(9, 2, {{5, 6}, {7, 8}}));  // 23 bytes
     const FormatCase cases[] = {
         // l names bytes that are not there: the text stops at the first.
         {"hex: l = 10 with two parameter bytes", FormatHexParams, CommandBlock(1, {0x20, 0xAB, 0xCD}, 10), kAll, "AB CD "},
@@ -228,13 +227,9 @@ TEST(FormatterTest, NoReadPastTheLengthAtAnyCut)
     const Formatter formatters[] = {
         {"hex", FormatHexParams, 512, {Command(HexAction(70)), CommandBlock(1, {0x20, 1, 2}, 0xFFFF)}},
         {"leave game", FormatLeaveGame, 128, {LeaveRecord()}},
-        {"train", FormatTrain, 64,
-         {Command({0x10, 0x40, 'a', 'b', 'c', 'h'}), Command({0x10, 0x44, 0x19, 0x00, 0x00, 0x00, 1, 2, 3})}},
-        {"build", FormatBuild, 640,
-         {Command(BuildAction(4, {'a', 'b', 'c', 'e'}, {1, 2, 3, 4, 5, 6, 7, 8})),
-          Command(BuildAction(0, {1, 2, 3, 4}, Bytes(8, 0xFF)))}},
-        {"hotkey assign", FormatHotKeyAssign, 512,
-         {Command(AssignAction(3, 30, kMaxObjects)), Command(AssignAction(3, 0xFFFF, {{1, 2}}))}},
+        {"train", FormatTrain, 64, {Command({0x10, 0x40, 'a', 'b', 'c', 'h'}), Command({0x10, 0x44, 0x19, 0x00, 0x00, 0x00, 1, 2, 3})}},
+        {"build", FormatBuild, 640, {Command(BuildAction(4, {'a', 'b', 'c', 'e'}, {1, 2, 3, 4, 5, 6, 7, 8})), Command(BuildAction(0, {1, 2, 3, 4}, Bytes(8, 0xFF)))}},
+        {"hotkey assign", FormatHotKeyAssign, 512, {Command(AssignAction(3, 30, kMaxObjects)), Command(AssignAction(3, 0xFFFF, {{1, 2}}))}},
         {"hotkey select", FormatHotKeySelect, 8, {Command({0x18, 0xFF})}},
     };
     for (const Formatter& f : formatters) {

@@ -56,18 +56,11 @@ std::string NameOfAction(const Bytes& action)
 TEST_F(NameTest, TablesHoldExactlyTheirNames)
 {
     InitNameTables();  // a second run writes the same
-    ExpectTable(BlockTypeNames, {{0x02, "02"}, {0x0A, "0A"}, {0x17, "Leave Game"}, {0x1A, "Unknown"},
-                                 {0x1B, "Unknown"}, {0x1C, "Unknown"}, {0x1E, "Unknown"}, {0x1F, "Unknown"},
-                                 {0x22, "Random"}, {0x30, "Clock"}});
-    ExpectTable(ActionNames, {{0x10, "Train"}, {0x11, "Build"}, {0x12, "Move"}, {0x16, "Select"},
-                              {0x17, "HotKey Assign"}, {0x18, "HotKey Select"}, {0x61, "Cancel Menu"},
-                              {0x65, "Open Hero Menu"}, {0x66, "Open Build Menu"}, {0x67, "Minimap Signal"}});
-    ExpectTable(AbilityNames, {{0x04, "Stop"}, {0x08, "Cancel"}, {0x19, "Hold Position"},
-                               {0x31, "Return Resources"}, {0x9F, "War Stomp"}, {0xA1, "Wind Walk"},
-                               {0xFC, "Learn"}, {0xFD, "Summon"}, {0xFE, "Research"}, {0xFF, "Train"}});
+    ExpectTable(BlockTypeNames, {{0x02, "02"}, {0x0A, "0A"}, {0x17, "Leave Game"}, {0x1A, "Unknown"}, {0x1B, "Unknown"}, {0x1C, "Unknown"}, {0x1E, "Unknown"}, {0x1F, "Unknown"}, {0x22, "Random"}, {0x30, "Clock"}});
+    ExpectTable(ActionNames, {{0x10, "Train"}, {0x11, "Build"}, {0x12, "Move"}, {0x16, "Select"}, {0x17, "HotKey Assign"}, {0x18, "HotKey Select"}, {0x61, "Cancel Menu"}, {0x65, "Open Hero Menu"}, {0x66, "Open Build Menu"}, {0x67, "Minimap Signal"}});
+    ExpectTable(AbilityNames, {{0x04, "Stop"}, {0x08, "Cancel"}, {0x19, "Hold Position"}, {0x31, "Return Resources"}, {0x9F, "War Stomp"}, {0xA1, "Wind Walk"}, {0xFC, "Learn"}, {0xFD, "Summon"}, {0xFE, "Research"}, {0xFF, "Train"}});
     ExpectTable(PointOrderNames, {{0x16, "Patrol"}});
-    ExpectTable(TargetOrderNames, {{0x03, "Right Click"}, {0x0C, "Set Rally Point"}, {0x0F, "Attack"},
-                                   {0x12, "Move"}, {0x32, "Gather"}, {0x38, "Repair"}});
+    ExpectTable(TargetOrderNames, {{0x03, "Right Click"}, {0x0C, "Set Rally Point"}, {0x0F, "Attack"}, {0x12, "Move"}, {0x32, "Gather"}, {0x38, "Repair"}});
 }
 
 TEST_F(NameTest, FallbackIsTwoUpperCaseDigitsInTheCallersBuffer)

@@ -20,8 +20,8 @@
 #include "ReplayWriter.h"
 #include "VersionWriter.h"
 
-using fixture::ByteWriter;
 using fixture::Bytes;
+using fixture::ByteWriter;
 using fixture::CommandBlock;
 using fixture::VersionedDataWriter;
 using S = ActionSet;
@@ -289,8 +289,7 @@ TEST_F(VersionedNameTest, NamesUnderEachNumbering)
     const struct {
         S set;
         uint8_t id;
-    } unnamed[] = {{S::Patch114b, 0x76}, {S::Patch114b, 0x78}, {S::Renumbered, 0x7B}, {S::Early, 0x6B},
-                   {S::Patch113, 0x1E}, {S::Reforged, 0x21}, {S::Patch114b, 0x92}};
+    } unnamed[] = {{S::Patch114b, 0x76}, {S::Patch114b, 0x78}, {S::Renumbered, 0x7B}, {S::Early, 0x6B}, {S::Patch113, 0x1E}, {S::Reforged, 0x21}, {S::Patch114b, 0x92}};
     for (const auto& u : unnamed) {
         SCOPED_TRACE(std::string(SetName(u.set)) + " " + std::to_string(u.id));
         char expected[4];
@@ -318,8 +317,7 @@ TEST_F(VersionedNameTest, NewlyNamedActionsAndTheirTexts)
         {"save game", S::Patch114b, With(0x06, ByteWriter().Text("112.w3z").Get()), "Save Game", "112.w3z"},
         {"save finished", S::Patch114b, {0x07, 1, 0, 0, 0}, "Save Finished", "01 00 00 00 "},
         {"cheat", S::Patch114b, {0x2A}, "Cheat", ""},
-        {"cheat with an amount", S::Early, {0x27, 0xFF, 0x10, 0x27, 0, 0}, "Cheat",
-         "FF 10 27 00 00 "},
+        {"cheat with an amount", S::Early, {0x27, 0xFF, 0x10, 0x27, 0, 0}, "Cheat", "FF 10 27 00 00 "},
         // The allied-victory bit moved from 0x200 to 0x400 in 1.07.
         {"ally options, early", S::Early, With(0x50, ByteWriter().U8(3).U32(0x21F).Get()), "Ally Options",
          "slot 3: flags 0000021F, allied victory"},

@@ -58,7 +58,8 @@ Loaded Load(const Bytes& bytes)
 Bytes MoveAction(char range)
 {
     Bytes action = {0x12};
-    size_t payload = range == 'A' || range == 'B' ? 21 : range == 'C' ? 29 : 30;
+    size_t payload = range == 'A' || range == 'B' ? 21 : range == 'C' ? 29
+                                                                      : 30;
     action.resize(1 + payload, 0x00);
     return action;
 }
@@ -241,11 +242,7 @@ TEST(VersionedGameHeader, FullNamesFromProfilesReplaceOnlyShortenedOnes)
     plan.header.playerCount = 3;
     plan.header.metadata = {
         MetadataRecord{0x39, 4, Bytes{}, {}},
-        MetadataRecord{0x39, 3,
-                       ProfileListPayload({PlayerProfile{1, "WaN#1734", "clan", {}},
-                                           PlayerProfile{2, "\xD0\xA0\xD0\xBE\xD0\xB7#228941", "", {}},
-                                           PlayerProfile{9, "Ghost#1", "", {}}}),
-                       {}},
+        MetadataRecord{0x39, 3, ProfileListPayload({PlayerProfile{1, "WaN#1734", "clan", {}}, PlayerProfile{2, "\xD0\xA0\xD0\xBE\xD0\xB7#228941", "", {}}, PlayerProfile{9, "Ghost#1", "", {}}}), {}},
         MetadataRecord{0x39, 3, ServerProfilePayload(3, "Someone#99"), {}},
     };
     Loaded loaded = Load(VersionedReplayBytes(plan));
@@ -425,11 +422,9 @@ TEST(ActionLayouts, ChangedLayoutsWalkOnlyInTheirVersions)
         {"0x76 mouse", action({0x76}, 10), {S::Reforged, S::Renumbered}},
         {"0x7A of 20 bytes", action({0x7A}, 20), {S::Patch107, S::Patch113, S::Patch114b, S::Reforged}},
         {"0x7A of 16 bytes", action({0x7A}, 16), {S::Renumbered}},
-        {"0x77 with its data length", Bytes{0x77, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 9, 9},
-         {S::Patch107, S::Patch113, S::Patch114b, S::Reforged}},
+        {"0x77 with its data length", Bytes{0x77, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 9, 9}, {S::Patch107, S::Patch113, S::Patch114b, S::Reforged}},
         {"0x77 sync", Bytes{0x77, 'a', 0, 'b', 0, 1, 2, 3, 4}, {S::Renumbered}},
-        {"0x6B stored integer", Bytes{0x6B, 'f', 0, 'm', 0, 'k', 0, 1, 0, 0, 0},
-         {S::Patch107, S::Patch113, S::Patch114b, S::Reforged, S::Renumbered}},
+        {"0x6B stored integer", Bytes{0x6B, 'f', 0, 'm', 0, 'k', 0, 1, 0, 0, 0}, {S::Patch107, S::Patch113, S::Patch114b, S::Reforged, S::Renumbered}},
         {"0x16 of two objects", Select(2), {S::Early, S::Patch107, S::Patch113, S::Patch114b, S::Reforged, S::Renumbered}},
     };
     const S all[] = {S::Early, S::Patch107, S::Patch113, S::Patch114b, S::Reforged, S::Renumbered};

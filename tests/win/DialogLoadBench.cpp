@@ -49,7 +49,7 @@ Bytes BenchReplay()
         other.name = "Player " + std::to_string(id);
         header.others.push_back(other);
     }
-    header.slots = { { 1, 0, 0, 0, 2 }, { 2, 0, 1, 1, 4 }, { 3, 0, 0, 2, 1 }, { 4, 0, 1, 3, 8 } };
+    header.slots = {{1, 0, 0, 0, 2}, {2, 0, 1, 1, 4}, {3, 0, 0, 2, 1}, {4, 0, 1, 3, 8}};
 
     DataWriter data;
     const int slots = (kEntries - 4) / 4;
@@ -62,11 +62,10 @@ Bytes BenchReplay()
                 w.U8(0x16).U8(0x01).U16(2).U32(0x1000 + Next(80)).U32(0x1001).U32(0x2000).U32(0x2001);
                 break;
             case 1:
-                w.U8(0x12).U8(0x40).U8(0x03).U8(0).U16(0).U32(0x45000000 + Next(4096)).U32(0xC5000000)
-                    .U32(0x1000 + Next(80)).U32(0x1001);
+                w.U8(0x12).U8(0x40).U8(0x03).U8(0).U16(0).U32(0x45000000 + Next(4096)).U32(0xC5000000).U32(0x1000 + Next(80)).U32(0x1001);
                 break;
             case 2:
-                w.U8(0x10).U8(0x40).Raw({ 'o', 'e', 'p', 'o' }).U32(0xFFFFFFFF).U32(0xFFFFFFFF);
+                w.U8(0x10).U8(0x40).Raw({'o', 'e', 'p', 'o'}).U32(0xFFFFFFFF).U32(0xFFFFFFFF);
                 break;
             default:
                 w.U8(0x18).U8(static_cast<uint8_t>(Next(10))).U8(0x03);
@@ -110,7 +109,7 @@ struct Figures {
 
 // Cell requests that reach the main dialog, counted on its way in.
 WNDPROC dialogProc = nullptr;
-std::atomic<int> cellRequests{ 0 };
+std::atomic<int> cellRequests{0};
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -126,7 +125,7 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // setting its rows.
 void MeasureRows(int repetitions)
 {
-    INITCOMMONCONTROLSEX controls = { sizeof(controls), ICC_LISTVIEW_CLASSES };
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
     Figures oneByOne, setCount;
     for (int r = 0; r < repetitions; ++r) {
@@ -204,8 +203,7 @@ void MeasureDialog(const std::string& path, int repetitions)
                 printf("the actions list has %d rows\n", rows);
         }
         SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogProc));
-        windriver::PressKey(dialog, VK_ESCAPE);
-    });
+        windriver::PressKey(dialog, VK_ESCAPE); });
     theApp.m_pMainWnd = nullptr;
     figures.Print("whole command: file chosen -> display updated and painted");
     printf("cell texts asked for while the command ran:");

@@ -38,7 +38,7 @@ std::vector<ColumnSeen> ColumnsOf(HWND list)
         column.pszText = heading;
         column.cchTextMax = sizeof(heading);
         SendMessageA(list, LVM_GETCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-        columns.push_back({ heading, column.cx, column.fmt & LVCFMT_JUSTIFYMASK, column.iSubItem });
+        columns.push_back({heading, column.cx, column.fmt & LVCFMT_JUSTIFYMASK, column.iSubItem});
     }
     return columns;
 }
@@ -58,7 +58,7 @@ MenuItemSeen MenuItem(HMENU menu, int position)
     info.dwTypeData = text;
     info.cch = sizeof(text);
     GetMenuItemInfoA(menu, position, TRUE, &info);
-    return { info.fType, info.wID, text };
+    return {info.fType, info.wID, text};
 }
 
 HICON SharedIcon(int size)
@@ -138,8 +138,7 @@ TEST(MainDialog, StartsEmptyWithItsColumnsCaptionAndSystemMenu)
         EXPECT_EQ(small, SharedIcon(16));
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(dialog, WM_QUERYDRAGICON, 0, 0)), big);
 
-        PressKey(dialog, VK_ESCAPE);
-    });
+        PressKey(dialog, VK_ESCAPE); });
     EXPECT_FALSE(started);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr) << "no pointer to the ended dialog stays behind";
 }
@@ -151,8 +150,13 @@ TEST(MainDialog, SystemCommandsOfTheAboutItemOpenTheAboutBox)
         bool opensAbout;
     };
     const Row rows[] = {
-        { 0x0010, true },  { 0x0013, true },   { 0x001F, true }, { 0x50010, true },
-        { 0x000F, false }, { 0x0020, false }, { 0x0100, false },
+        {0x0010, true},
+        {0x0013, true},
+        {0x001F, true},
+        {0x50010, true},
+        {0x000F, false},
+        {0x0020, false},
+        {0x0100, false},
     };
     CVesmarkDlg dlg;
     RunMainDialog(dlg, [&](HWND dialog) {
@@ -187,10 +191,10 @@ TEST(MainDialog, EnterOrEscapeInAListEndsIt)
         const char* mapNameAfter;  // OK copies the controls back first
     };
     const Row rows[] = {
-        { IDC_PLAYERS, VK_RETURN, IDOK, "typed" },
-        { IDC_ACTIONS, VK_RETURN, IDOK, "typed" },
-        { IDC_PLAYERS, VK_ESCAPE, IDCANCEL, "" },
-        { IDC_ACTIONS, VK_ESCAPE, IDCANCEL, "" },
+        {IDC_PLAYERS, VK_RETURN, IDOK, "typed"},
+        {IDC_ACTIONS, VK_RETURN, IDOK, "typed"},
+        {IDC_PLAYERS, VK_ESCAPE, IDCANCEL, ""},
+        {IDC_ACTIONS, VK_ESCAPE, IDCANCEL, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.list << " key " << row.key);
@@ -215,8 +219,8 @@ TEST(MainDialog, OtherSystemCommandsAndTheCloseBoxBehaveAsInAnyDialog)
         WPARAM wParam;
     };
     const Row rows[] = {
-        { "Close on the system menu", WM_SYSCOMMAND, SC_CLOSE },
-        { "the close box", WM_CLOSE, 0 },
+        {"Close on the system menu", WM_SYSCOMMAND, SC_CLOSE},
+        {"the close box", WM_CLOSE, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -234,9 +238,12 @@ TEST(MainDialog, MinimisedIconIsCentredBySignedTruncatingDivision)
         int offset;
     };
     const Row rows[] = {
-        { 100, 32, 34 }, { 101, 32, 35 }, { 0, 32, -15 },
-        { 30, 32, 0 },  // -1 / 2 truncates to 0, not -1
-        { 32, 32, 0 },  { 16, 32, -7 },
+        {100, 32, 34},
+        {101, 32, 35},
+        {0, 32, -15},
+        {30, 32, 0},  // -1 / 2 truncates to 0, not -1
+        {32, 32, 0},
+        {16, 32, -7},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.client);

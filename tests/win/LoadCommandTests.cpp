@@ -32,7 +32,7 @@ const char kGameKey[] = "Software\\Blizzard Entertainment\\Warcraft III";
 // Controls of the open-file dialog: the file name box, the type list, the
 // read-only check box.
 const int kFileTypeList = 0x470;  // cmb1
-const int kReadOnlyBox = 0x410;  // chx1
+const int kReadOnlyBox = 0x410;   // chx1
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -74,13 +74,13 @@ Bytes ThreePlayerReplay()
     fixture::OtherPlayer watcher;
     watcher.id = 4;
     watcher.name = "Watcher";
-    header.others = { moon, watcher };
+    header.others = {moon, watcher};
     // id, computer, team, colour, race
-    header.slots = { { 1, 0, 0, 0, 4 }, { 2, 0, 1, 1, 0x41 }, { 4, 0, 12, 12, 1 } };
+    header.slots = {{1, 0, 0, 0, 4}, {2, 0, 1, 1, 0x41}, {4, 0, 12, 12, 1}};
     DataWriter data;
-    data.TimeSlot(250, { CommandBlock(1, LongHotKeyAssign()) });
-    data.TimeSlot(1000, { CommandBlock(2, { 0x18, 0x02 }), CommandBlock(9, { 0x03, 0x02 }) });
-    data.TimeSlot(2000, { CommandBlock(1, { 0x01 }), CommandBlock(1, { 0x18, 0x00 }) });
+    data.TimeSlot(250, {CommandBlock(1, LongHotKeyAssign())});
+    data.TimeSlot(1000, {CommandBlock(2, {0x18, 0x02}), CommandBlock(9, {0x03, 0x02})});
+    data.TimeSlot(2000, {CommandBlock(1, {0x01}), CommandBlock(1, {0x18, 0x00})});
     data.LeaveGame(2);
     data.End();
     plan.data = data.Get();
@@ -90,17 +90,17 @@ Bytes ThreePlayerReplay()
 
 // The expected display of ThreePlayerReplay, chosen as `fileName`.
 const Rows kThreePlayers = {
-    { "Grubby", "Night Elf", "3", "6" },
-    { "Moon", "Random", "2", "4" },
-    { "Watcher", "Observer", "0", "0" },
+    {"Grubby", "Night Elf", "3", "6"},
+    {"Moon", "Random", "2", "4"},
+    {"Watcher", "Observer", "0", "0"},
 };
 const Rows kThreePlayerActions = {
-    { "00:00:00", "Grubby", "HotKey Assign", LongHotKeyAssignText().substr(0, 259) },
-    { "00:00:01", "Moon", "HotKey Select", "3 " },
-    { "00:00:01", "", "03", "02 " },  // no player has id 9
-    { "00:00:03", "Grubby", "01", "" },
-    { "00:00:03", "Grubby", "HotKey Select", "1 " },
-    { "00:00:03", "Moon", "Leave Game", "000C 02 01 00 00 00 00 00 00 00 " },
+    {"00:00:00", "Grubby", "HotKey Assign", LongHotKeyAssignText().substr(0, 259)},
+    {"00:00:01", "Moon", "HotKey Select", "3 "},
+    {"00:00:01", "", "03", "02 "},  // no player has id 9
+    {"00:00:03", "Grubby", "01", ""},
+    {"00:00:03", "Grubby", "HotKey Select", "1 "},
+    {"00:00:03", "Moon", "Leave Game", "000C 02 01 00 00 00 00 00 00 00 "},
 };
 
 // One player, a custom game of 01:02:03.999.
@@ -112,9 +112,9 @@ Bytes OnePlayerReplay()
     plan.header.playerCount = 1;
     plan.header.gameType = 9;
     plan.header.mapPath = "Maps\\(2)EchoIsles.w3x";
-    plan.header.slots = { { 1, 0, 0, 0, 8 } };
+    plan.header.slots = {{1, 0, 0, 0, 8}};
     DataWriter data;
-    data.TimeSlot(500, { CommandBlock(1, { 0x01 }) });
+    data.TimeSlot(500, {CommandBlock(1, {0x01})});
     data.End();
     plan.data = data.Get();
     plan.durationMs = 3723999;
@@ -128,9 +128,9 @@ Bytes ScanFailsReplay()
     fixture::ReplayPlan plan;
     plan.header.hostName = "Stopper";
     plan.header.playerCount = 1;
-    plan.header.slots = { { 1, 0, 0, 0, 2 } };
+    plan.header.slots = {{1, 0, 0, 0, 2}};
     DataWriter data;
-    data.TimeSlot(100, { CommandBlock(1, { 0x18, 0x01 }), CommandBlock(1, { 0x01 }) });
+    data.TimeSlot(100, {CommandBlock(1, {0x18, 0x01}), CommandBlock(1, {0x01})});
     data.Block(0x99, Bytes(8, 0));
     plan.data = data.Get();
     return fixture::ReplayBytes(plan);
@@ -247,8 +247,8 @@ void PrintTo(const Display& display, std::ostream* out)
 
 Display DisplayOf(HWND dialog)
 {
-    return { ItemText(dialog, IDC_TITLE), ItemText(dialog, IDC_MAP_NAME), ItemText(dialog, IDC_DURATION),
-             RowsOf(GetDlgItem(dialog, IDC_PLAYERS)), RowsOf(GetDlgItem(dialog, IDC_ACTIONS)) };
+    return {ItemText(dialog, IDC_TITLE), ItemText(dialog, IDC_MAP_NAME), ItemText(dialog, IDC_DURATION),
+            RowsOf(GetDlgItem(dialog, IDC_PLAYERS)), RowsOf(GetDlgItem(dialog, IDC_ACTIONS))};
 }
 
 // ---- using the command ---------------------------------------------------------
@@ -303,7 +303,7 @@ BOOL CALLBACK CollectVisibleButton(HWND window, LPARAM lParam)
     char className[16] = "";
     GetClassNameA(window, className, sizeof(className));
     if (_stricmp(className, "Button") == 0 && IsWindowVisible(window))
-        reinterpret_cast<std::vector<ButtonSeen>*>(lParam)->push_back({ GetDlgCtrlID(window), Text(window) });
+        reinterpret_cast<std::vector<ButtonSeen>*>(lParam)->push_back({GetDlgCtrlID(window), Text(window)});
     return TRUE;
 }
 
@@ -344,8 +344,7 @@ void RunMainDialog(CVesmarkDlg& dlg, const std::function<void(HWND)>& script)
     theApp.m_pMainWnd = &dlg;
     RunWithScript([&] { return dlg.DoModal(); }, [&](HWND dialog) {
         script(dialog);
-        PressKey(dialog, VK_ESCAPE);
-    });
+        PressKey(dialog, VK_ESCAPE); });
     theApp.m_pMainWnd = nullptr;
 }
 
@@ -370,7 +369,7 @@ protected:
         GetTempPathA(sizeof(temp), temp);
         base = FullPath(std::string(temp) + "vesmark-load-" + std::to_string(GetCurrentProcessId()));
         replays = base + "\\replay";
-        for (const std::string& folder : { base, replays, base + "\\Game", base + "\\Game\\replay" })
+        for (const std::string& folder : {base, replays, base + "\\Game", base + "\\Game\\replay"})
             CreateDirectoryA(folder.c_str(), nullptr);
         fixture::WriteFileBytes(replays + "\\three.w3g", ThreePlayerReplay());
         fixture::WriteFileBytes(replays + "\\solo.w3g", OnePlayerReplay());
@@ -384,9 +383,9 @@ protected:
     static void TearDownTestSuite()
     {
         SetCurrentDirectoryA(previousFolder);
-        for (const char* name : { "three.w3g", "solo.w3g", "corrupted.w3g", "scanfails.w3g", "headercut.w3g" })
+        for (const char* name : {"three.w3g", "solo.w3g", "corrupted.w3g", "scanfails.w3g", "headercut.w3g"})
             DeleteFileA((replays + "\\" + name).c_str());
-        for (const std::string& folder : { base + "\\Game\\replay", base + "\\Game", replays, base })
+        for (const std::string& folder : {base + "\\Game\\replay", base + "\\Game", replays, base})
             RemoveDirectoryA(folder.c_str());
         DeleteGameKey();
     }
@@ -428,19 +427,19 @@ TEST_F(LoadCommand, GameFolderIsTheProgramsPathUpToItsLastBackslash)
     const std::string path254 = "C:\\" + std::string(242, 'g') + "\\war3.exe";
     const std::string path255 = path254 + "x";
     const Row rows[] = {
-        { "a program path", true, true, REG_SZ, std::string("D:\\Games\\Strategy\\Launcher.exe", 31), "D:\\Games\\Strategy\\" },
-        { "a folder", true, true, REG_SZ, std::string("D:\\Games\\", 10), "D:\\Games\\" },
-        { "no backslash: whole", true, true, REG_SZ, std::string("Launcher.exe", 13), "Launcher.exe" },
-        { "empty", true, true, REG_SZ, std::string("", 1), "" },
-        { "254 characters and the terminator fit", true, true, REG_SZ, std::string(path254.c_str(), 255),
-          path254.substr(0, path254.size() - 8) },
-        { "255 characters and the terminator do not", true, true, REG_SZ, std::string(path255.c_str(), 256), "kept" },
-        { "the type is not looked at", true, true, REG_BINARY, "D:\\War3\\war3.exe", "D:\\War3\\" },
-        { "the text ends at the first zero", true, true, REG_BINARY, std::string("D:\\A\\\0B\\c.exe", 12), "D:\\A\\" },
-        { "255 bytes without a terminator", true, true, REG_BINARY, path255.substr(0, 255),
-          path255.substr(0, path255.size() - 9) },
-        { "no value", true, false, REG_SZ, "", "kept" },
-        { "no key", false, false, REG_SZ, "", "kept" },
+        {"a program path", true, true, REG_SZ, std::string("D:\\Games\\Strategy\\Launcher.exe", 31), "D:\\Games\\Strategy\\"},
+        {"a folder", true, true, REG_SZ, std::string("D:\\Games\\", 10), "D:\\Games\\"},
+        {"no backslash: whole", true, true, REG_SZ, std::string("Launcher.exe", 13), "Launcher.exe"},
+        {"empty", true, true, REG_SZ, std::string("", 1), ""},
+        {"254 characters and the terminator fit", true, true, REG_SZ, std::string(path254.c_str(), 255),
+         path254.substr(0, path254.size() - 8)},
+        {"255 characters and the terminator do not", true, true, REG_SZ, std::string(path255.c_str(), 256), "kept"},
+        {"the type is not looked at", true, true, REG_BINARY, "D:\\War3\\war3.exe", "D:\\War3\\"},
+        {"the text ends at the first zero", true, true, REG_BINARY, std::string("D:\\A\\\0B\\c.exe", 12), "D:\\A\\"},
+        {"255 bytes without a terminator", true, true, REG_BINARY, path255.substr(0, 255),
+         path255.substr(0, path255.size() - 9)},
+        {"no value", true, false, REG_SZ, "", "kept"},
+        {"no key", false, false, REG_SZ, "", "kept"},
     };
     ASSERT_EQ(path254.size(), 254u);
     FolderProbe probe;
@@ -469,9 +468,9 @@ TEST_F(LoadCommand, OpenFileDialogStartsInTheGamesReplayFolder)
         std::string folder;
     };
     const Row rows[] = {
-        { "the folder the registry names", "Game\\war3.exe", base + "\\Game\\replay" },
-        { "a value longer than 255 bytes: the relative folder", "Game\\long", replays },
-        { "no key: the relative folder", nullptr, replays },
+        {"the folder the registry names", "Game\\war3.exe", base + "\\Game\\replay"},
+        {"a value longer than 255 bytes: the relative folder", "Game\\long", replays},
+        {"no key: the relative folder", nullptr, replays},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -532,9 +531,9 @@ TEST_F(LoadCommand, ShowsThePlayersTheTextsAndEveryEntry)
             int image;
         };
         const Request requests[] = {
-            { LVIF_IMAGE, "untouched", 0 },
-            { LVIF_TEXT, "HotKey Select", 7 },
-            { LVIF_TEXT | LVIF_IMAGE, "HotKey Select", 0 },
+            {LVIF_IMAGE, "untouched", 0},
+            {LVIF_TEXT, "HotKey Select", 7},
+            {LVIF_TEXT | LVIF_IMAGE, "HotKey Select", 0},
         };
         for (const Request& request : requests) {
             SCOPED_TRACE(request.mask);
@@ -589,11 +588,11 @@ TEST_F(LoadCommand, AFailedLoadShowsTheMessageEmptiesTheActionsAndKeepsTheRest)
         std::string typed;
     };
     const Row rows[] = {
-        { "a corrupted file", replays + "\\corrupted.w3g" },
-        { "a typed name of no file", replays + "\\missing.w3g" },
-        { "a typed name without extension of no file", replays + "\\nosuch" },
-        { "a replay whose scan fails after listing entries", replays + "\\scanfails.w3g" },
-        { "a replay whose game header runs past its data", replays + "\\headercut.w3g" },
+        {"a corrupted file", replays + "\\corrupted.w3g"},
+        {"a typed name of no file", replays + "\\missing.w3g"},
+        {"a typed name without extension of no file", replays + "\\nosuch"},
+        {"a replay whose scan fails after listing entries", replays + "\\scanfails.w3g"},
+        {"a replay whose game header runs past its data", replays + "\\headercut.w3g"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -645,8 +644,8 @@ TEST_F(LoadCommand, ASecondLoadWithFewerPlayersShowsOnlyTheNewReplay)
         expected.title = "solo.w3g (custom)";
         expected.map = "(2)EchoIsles";
         expected.duration = "01:02:03";
-        expected.players = { { "Solo", "Undead", "1", "0" } };
-        expected.actions = { { "00:00:00", "Solo", "01", "" } };
+        expected.players = {{"Solo", "Undead", "1", "0"}};
+        expected.actions = {{"00:00:00", "Solo", "01", ""}};
         EXPECT_EQ(DisplayOf(dialog), expected);
 
         ASSERT_TRUE(Load(dialog, "three"));

@@ -33,7 +33,7 @@ LVCOLUMNA Column(HWND list, int index)
 struct ScratchList {
     explicit ScratchList(DWORD extraStyle = 0)
     {
-        INITCOMMONCONTROLSEX controls = { sizeof(controls), ICC_LISTVIEW_CLASSES };
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES};
         InitCommonControlsEx(&controls);
         hwnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT | extraStyle, 0, 0, 300, 200,
                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -156,9 +156,9 @@ TEST(CFileDialog, ReturnsTheChosenPathAndAddsTheDefaultExtension)
         const char* pathEnd;
     };
     const Row rows[] = {
-        { "vesmark-game", IDOK, "\\vesmark-game.w3g" },
-        { "vesmark-game.w3g", IDOK, "\\vesmark-game.w3g" },
-        { nullptr, IDCANCEL, "" },
+        {"vesmark-game", IDOK, "\\vesmark-game.w3g"},
+        {"vesmark-game.w3g", IDOK, "\\vesmark-game.w3g"},
+        {nullptr, IDCANCEL, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed != nullptr ? row.typed : "cancelled");
@@ -171,8 +171,7 @@ TEST(CFileDialog, ReturnsTheChosenPathAndAddsTheDefaultExtension)
             }
             // The file name box of the open dialog (cmb13), then Open.
             SetDlgItemTextA(window, windriver::kFileNameBox, row.typed);
-            PostMessageA(window, WM_COMMAND, IDOK, 0);
-        });
+            PostMessageA(window, WM_COMMAND, IDOK, 0); });
         EXPECT_EQ(result, row.result);
         std::string path(dialog.GetPathName());
         if (row.result == IDOK) {

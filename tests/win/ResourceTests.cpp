@@ -157,12 +157,12 @@ TEST_F(ProgramResources, AboutBoxTemplateIsAStandardOne)
         controls.push_back(c);
     }
     ExpectControls(controls, {
-        { 0xFFFF, "#130", "#128", 7, 7, 20, 20, 0x50000003, 0 },
-        { 1011, "#130", "Vesmark Version 1.00A", 52, 7, 91, 8, 0x50020080, 0 },
-        { 0xFFFF, "#130", kOurs, 53, 23, 85, 8, 0x50020000, 0 },
-        { 1, "#128", "OK", 87, 73, 50, 14, 0x50030001, 0 },
-        { 0xFFFF, "#130", kOurs, 29, 44, 181, 21, 0x50020000, 0 },
-    });
+                                 {0xFFFF, "#130", "#128", 7, 7, 20, 20, 0x50000003, 0},
+                                 {1011, "#130", "Vesmark Version 1.00A", 52, 7, 91, 8, 0x50020080, 0},
+                                 {0xFFFF, "#130", kOurs, 53, 23, 85, 8, 0x50020000, 0},
+                                 {1, "#128", "OK", 87, 73, 50, 14, 0x50030001, 0},
+                                 {0xFFFF, "#130", kOurs, 29, 44, 181, 21, 0x50020000, 0},
+                             });
     ASSERT_EQ(controls.size(), 5u);
     EXPECT_NE(controls[4].text.find("zlib"), std::string::npos) << controls[4].text;
     EXPECT_NE(controls[4].text.find("zlib.net"), std::string::npos) << "its web address";
@@ -210,15 +210,15 @@ TEST_F(ProgramResources, MainDialogTemplateIsAnExtendedOne)
         controls.push_back(c);
     }
     ExpectControls(controls, {
-        { 1003, "#128", "&Load Replay...", 4, 4, 60, 14, 0x50010000, 0 },
-        { 1007, "SysListView32", "List2", 4, 25, 416, 87, 0x50818009, 0 },
-        { 0xFFFFFFFF, "#130", "Map :", 197, 7, 19, 8, 0x50020000, 0 },
-        { 1008, "#129", "", 221, 4, 104, 14, 0x50810880, 0 },
-        { 0xFFFFFFFF, "#130", "Game duration :", 330, 7, 51, 8, 0x50020000, 0 },
-        { 1009, "#129", "", 382, 4, 38, 14, 0x50810880, 0 },
-        { 1010, "#130", "Static", 72, 7, 120, 8, 0x50020000, 0 },
-        { 1011, "SysListView32", "List2", 4, 118, 416, 225, 0x50819009, 0 },
-    });
+                                 {1003, "#128", "&Load Replay...", 4, 4, 60, 14, 0x50010000, 0},
+                                 {1007, "SysListView32", "List2", 4, 25, 416, 87, 0x50818009, 0},
+                                 {0xFFFFFFFF, "#130", "Map :", 197, 7, 19, 8, 0x50020000, 0},
+                                 {1008, "#129", "", 221, 4, 104, 14, 0x50810880, 0},
+                                 {0xFFFFFFFF, "#130", "Game duration :", 330, 7, 51, 8, 0x50020000, 0},
+                                 {1009, "#129", "", 382, 4, 38, 14, 0x50810880, 0},
+                                 {1010, "#130", "Static", 72, 7, 120, 8, 0x50020000, 0},
+                                 {1011, "SysListView32", "List2", 4, 118, 416, 225, 0x50819009, 0},
+                             });
 }
 
 TEST_F(ProgramResources, OneStringTheAboutMenuText)
@@ -230,7 +230,7 @@ TEST_F(ProgramResources, OneStringTheAboutMenuText)
     // Strings live in blocks of 16; 101 is in block 7, which holds nothing else.
     std::vector<UINT> blocks;
     EnumResourceNamesA(module, RT_STRING, CollectName, reinterpret_cast<LONG_PTR>(&blocks));
-    EXPECT_EQ(blocks, std::vector<UINT>{ 7 });
+    EXPECT_EQ(blocks, std::vector<UINT>{7});
     for (UINT id = 96; id < 112; ++id) {
         if (id != IDS_ABOUT_MENU) {
             EXPECT_EQ(LoadStringA(module, id, text, sizeof(text)), 0) << id;
@@ -250,7 +250,7 @@ TEST_F(ProgramResources, IconHasItsThreeImagesInOrder)
         int size;
         int bits;
     };
-    const Image expected[] = { { 16, 8 }, { 32, 8 }, { 32, 24 } };
+    const Image expected[] = {{16, 8}, {32, 8}, {32, 24}};
     for (const Image& image : expected) {
         SCOPED_TRACE(testing::Message() << image.size << "x" << image.size << " at " << image.bits);
         EXPECT_EQ(in.Byte(), image.size);
@@ -308,14 +308,14 @@ TEST(ProgramVersion, VersionBlockNamesTheProgram)
         const char* value;
     };
     const Row rows[] = {
-        { "CompanyName", "" },
-        { "FileDescription", "vesmark MFC Application" },
-        { "FileVersion", "1, 0, 0, 1" },
-        { "InternalName", "vesmark" },
-        { "LegalTrademarks", "" },
-        { "OriginalFilename", "vesmark.EXE" },
-        { "ProductName", "vesmark Application" },
-        { "ProductVersion", "1, 0, 0, 1" },
+        {"CompanyName", ""},
+        {"FileDescription", "vesmark MFC Application"},
+        {"FileVersion", "1, 0, 0, 1"},
+        {"InternalName", "vesmark"},
+        {"LegalTrademarks", ""},
+        {"OriginalFilename", "vesmark.EXE"},
+        {"ProductName", "vesmark Application"},
+        {"ProductVersion", "1, 0, 0, 1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -362,7 +362,7 @@ TEST(Program, StartsWithTheMainDialogAndEndsWithIt)
     ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                &process));
 
-    ProcessWindow search = { process.dwProcessId, nullptr };
+    ProcessWindow search = {process.dwProcessId, nullptr};
     for (int waited = 0; waited < 20000 && search.found == nullptr; waited += 50) {
         Sleep(50);
         EnumWindows(FindMainDialog, reinterpret_cast<LPARAM>(&search));

@@ -46,7 +46,7 @@ void CancelAll(DWORD threadId)
 
 HWND FindDialog(DWORD threadId, HWND owner)
 {
-    Search search = { owner, nullptr };
+    Search search = {owner, nullptr};
     EnumThreadWindows(threadId, MatchDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
