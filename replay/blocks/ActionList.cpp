@@ -31,7 +31,7 @@ private:
     bool Blocks()
     {
         while (cursor_.position < cursor_.size) {
-            uint8_t type = cursor_.Byte(0);
+            uint8_t type = *cursor_.Checked(0);  // inside: the loop's condition
             ++cursor_.position;
             const BlockRule& rule = table_.rules[type];
             switch (rule.kind) {
@@ -129,8 +129,8 @@ private:
     {
         if (!cursor_.Need(4))
             return false;
-        int64_t area = static_cast<int64_t>(cursor_.U16(0)) - 2;
-        uint16_t dt = cursor_.U16(2);
+        int64_t area = static_cast<int64_t>(ReadU16(cursor_.Checked(0))) - 2;
+        uint16_t dt = ReadU16(cursor_.Checked(2));
         if (area < 0 || !cursor_.Need(4 + area))
             return false;
         cursor_.position += 4;
@@ -139,7 +139,7 @@ private:
         while (cursor_.position < end) {
             if (end - cursor_.position < 3)
                 return false;
-            uint16_t l = cursor_.U16(1);
+            uint16_t l = ReadU16(cursor_.Checked(1));  // inside the slot, which is inside the data
             if (l > end - cursor_.position - 3)
                 return false;
             Command(l, cursor_.position + 3 + l == end);
@@ -160,7 +160,7 @@ private:
         if (l == 0 || !Listed(actions, l, ending))
             return;
         ActionEntry entry = NewEntry(0x1F);  // a time slot's command block, whatever the slot's type
-        entry.playerId = cursor_.Byte(0);
+        entry.playerId = *cursor_.Checked(0);
         entry.actionId = actions[0];
         entry.length = 3 + l;
         list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
