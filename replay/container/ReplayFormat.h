@@ -21,26 +21,15 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class FormatRange : uint8_t {
-    Classic,
-    Early,
-    Patch107,
-    Patch113,
-    Patch114b,
-    Reforged,
-};
+// clang-format off
+enum class FormatRange : uint8_t { Classic, Early, Patch107, Patch113, Patch114b, Reforged };
+// clang-format on
 
 // How actions of command blocks are laid out. Classic is the 1.03-1.06
 // reading's own; the others follow the versions.
-enum class ActionSet : uint8_t {
-    Classic,
-    Early,
-    Patch107,
-    Patch113,
-    Patch114b,
-    Reforged,
-    Renumbered,
-};
+// clang-format off
+enum class ActionSet : uint8_t { Classic, Early, Patch107, Patch113, Patch114b, Reforged, Renumbered };
+// clang-format on
 
 // Plain data (a zeroed one is the classic reading's): records holding it are
 // allocated and cleared as C structures.
