@@ -40,27 +40,9 @@ struct Cursor {
 
     bool Need(int64_t count) const { return Has(0, count); }
 
-    bool Read8(int64_t offset, uint8_t* value) const
-    {
-        if (!Has(offset, 1))
-            return false;
-        *value = data[position + offset];
-        return true;
-    }
-    bool Read16(int64_t offset, uint16_t* value) const
-    {
-        if (!Has(offset, 2))
-            return false;
-        *value = ReadU16(data + position + offset);
-        return true;
-    }
-    bool Read32(int64_t offset, uint32_t* value) const
-    {
-        if (!Has(offset, 4))
-            return false;
-        *value = ReadU32(data + position + offset);
-        return true;
-    }
+    bool Read8(int64_t offset, uint8_t* value) const { return Read(offset, value); }
+    bool Read16(int64_t offset, uint16_t* value) const { return Read(offset, value); }
+    bool Read32(int64_t offset, uint32_t* value) const { return Read(offset, value); }
 
     // The length of the NUL-terminated text there; false when no NUL ends it
     // inside.
@@ -100,22 +82,8 @@ struct Cursor {
         position += length + 1;
         return true;
     }
-    uint16_t TakeU16()
-    {
-        uint16_t value = 0;
-        if (failed || !Read16(0, &value))
-            return Fail(), 0;
-        position += 2;
-        return value;
-    }
-    uint32_t TakeU32()
-    {
-        uint32_t value = 0;
-        if (failed || !Read32(0, &value))
-            return Fail(), 0;
-        position += 4;
-        return value;
-    }
+    uint16_t TakeU16() { return TakeValue<uint16_t>(); }
+    uint32_t TakeU32() { return TakeValue<uint32_t>(); }
 
     // The bytes from there to the end: where they start and how many there are
     // (none at or past the end).
@@ -146,6 +114,28 @@ struct Cursor {
     }
 
 private:
+    // A little-endian value of sizeof(T) bytes there, when they are all inside.
+    template <typename T>
+    bool Read(int64_t offset, T* value) const
+    {
+        if (!Has(offset, sizeof(T)))
+            return false;
+        const unsigned char* at = data + position + offset;
+        *value = sizeof(T) == 1 ? static_cast<T>(at[0]) : sizeof(T) == 2 ? static_cast<T>(ReadU16(at))
+                                                                         : static_cast<T>(ReadU32(at));
+        return true;
+    }
+
+    template <typename T>
+    T TakeValue()
+    {
+        T value = 0;
+        if (failed || !Read(0, &value))
+            return Fail(), static_cast<T>(0);
+        position += sizeof(T);
+        return value;
+    }
+
     bool Fail()
     {
         failed = true;
