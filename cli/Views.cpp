@@ -9,6 +9,7 @@
 #include "Replay.h"
 #include "TextRules.h"
 #include "base/Text.h"
+#include "names/Parts.h"
 
 const char* CliFileName(const char* path)
 {
@@ -249,8 +250,76 @@ static void JsonNumber(std::string& out, const char* key, uint32_t value)
     out += Unsigned(value);
 }
 
+// One object per action of a command block, with the fields that apply.
+static void JsonPart(const ActionPart& part, void* context)
+{
+    std::string& text = *static_cast<std::string*>(context);
+    if (text.back() != '[')
+        text += ',';
+    text += '{';
+    JsonNumber(text, "actionId", part.actionId);
+    text += ',';
+    JsonText(text, "action", part.action);
+    if (part.hasOrder) {
+        text += ',';
+        JsonNumber(text, "orderId", part.orderId);
+        if (part.order != nullptr) {
+            text += ',';
+            JsonText(text, "order", part.order);
+        }
+    }
+    if (part.hasObject) {
+        char code[5] = {static_cast<char>(part.object >> 24), static_cast<char>(part.object >> 16),
+                        static_cast<char>(part.object >> 8), static_cast<char>(part.object), '\0'};
+        text += ',';
+        JsonText(text, "object", code);
+        if (part.objectName != nullptr) {
+            text += ',';
+            JsonText(text, "objectName", part.objectName);
+        }
+    }
+    if (part.hasPoint) {
+        text += ",\"x\":" + std::to_string(part.x) + ",\"y\":" + std::to_string(part.y);
+    }
+    if (part.hasTarget) {
+        char target[16];
+        snprintf(target, sizeof target, "%X", static_cast<unsigned>(part.target));
+        if (part.target == 0xFFFFFFFFu) {
+            text += ",\"target\":null";
+        } else {
+            text += ',';
+            JsonText(text, "target", target);
+        }
+    }
+    if (part.text[0] != '\0') {
+        text += ',';
+        JsonText(text, "text", part.text);
+    }
+    if (part.rawLength > 0) {
+        std::string raw;
+        char hex[3];
+        for (int32_t i = 0; i < part.rawLength; ++i) {
+            snprintf(hex, sizeof hex, "%02x", part.raw[i]);
+            raw += hex;
+        }
+        text += ',';
+        JsonText(text, "raw", raw.c_str());
+    }
+    text += '}';
+}
+
+static void JsonParts(std::string& text, const ActionEntry& entry)
+{
+    text += ",\"parts\":[";
+    NamingRules rules;
+    rules.customMap = entry.owner->customMap;
+    ForEachPart(&entry, rules, JsonPart, &text);
+    text += ']';
+}
+
 void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
+    const bool ownLayout = replay.file != nullptr && ReadingOf(replay.file->format.range).ownLayout;
     std::string& text = out.Buffer();
     text += '{';
     JsonText(text, "file", path);
@@ -332,6 +401,8 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
             JsonText(text, "action", ActionCellFullText(&replay, row, 2, &cell));
             text += ',';
             JsonText(text, "parameters", ActionCellFullText(&replay, row, 3, &cell));
+            if (ownLayout && entry.blockType == 0x1F)
+                JsonParts(text, entry);
             text += '}';
             out.Flow();
         }

@@ -37,14 +37,14 @@ constexpr MeaningFact kMeanings[] = {
     {0x10, 0x10, S::Classic, S::Classic, M::ClassicAbility},
     {0x11, 0x11, S::Classic, S::Classic, M::ClassicPointOrder},
     {0x12, 0x12, S::Classic, S::Classic, M::ClassicTargetOrder},
-    {0x16, 0x16, S::Classic, S::Classic, M::Select},
-    {0x17, 0x17, S::Classic, S::Classic, M::HotKeyAssign},
-    {0x18, 0x18, S::Classic, S::Classic, M::HotKeySelect},
+    {0x16, 0x16, S::Classic, S::Classic, M::ClassicSelect},
+    {0x17, 0x17, S::Classic, S::Classic, M::ClassicHotKeyAssign},
+    {0x18, 0x18, S::Classic, S::Classic, M::ClassicHotKeySelect},
     {0x19, 0x19, S::Classic, S::Classic, M::ClassicSubgroup},
     {0x61, 0x61, S::Classic, S::Classic, M::CancelMenu},
     {0x65, 0x65, S::Classic, S::Classic, M::HeroMenu},
     {0x66, 0x66, S::Classic, S::Classic, M::BuildMenu},
-    {0x67, 0x67, S::Classic, S::Classic, M::MinimapSignal},
+    {0x67, 0x67, S::Classic, S::Classic, M::ClassicMinimapSignal},
 
     {0x01, 0x01, S::Early, kLast, M::Pause},
     {0x02, 0x02, S::Early, kLast, M::Resume},
@@ -194,6 +194,8 @@ using Table = std::array<std::array<ActionRow, 256>, kSets>;
 constexpr Table Build()
 {
     Table table{};
+    for (ActionRow& row : table[static_cast<int>(S::Classic)])
+        row.meaning = M::ClassicUnnamed;
     for (const MeaningFact& fact : kMeanings)
         for (int set = static_cast<int>(fact.from); set <= static_cast<int>(fact.to); ++set)
             for (int id = fact.first; id <= fact.last; ++id)
@@ -311,6 +313,11 @@ bool IsMenu(Meaning meaning)
 bool IsSubgroup(Meaning meaning)
 {
     return meaning == M::SubgroupNumber || meaning == M::Subgroup || meaning == M::ClassicSubgroup;
+}
+
+bool IsClassic(Meaning meaning)
+{
+    return meaning >= M::ClassicUnnamed && meaning <= M::ClassicSubgroup;
 }
 
 int32_t ActionLength(ActionSet set, const unsigned char* action, int32_t available)

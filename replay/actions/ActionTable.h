@@ -43,12 +43,17 @@
 
 enum class Meaning : uint8_t {
     Unnamed,  // no meaning known: named and shown by the id's fallback
-    // The classic set's own.
+    // The classic set's own: its texts keep their own rules.
+    ClassicUnnamed,
     ClassicUnread,  // no action id (or 0): the time slot's name
     ClassicAbility,
     ClassicPointOrder,
     ClassicTargetOrder,
-    ClassicSubgroup,  // named like Unnamed, listed like a subgroup
+    ClassicSelect,
+    ClassicHotKeyAssign,
+    ClassicHotKeySelect,
+    ClassicMinimapSignal,
+    ClassicSubgroup,  // named like an unnamed action, listed like a subgroup
     // Every other set's.
     Pause,
     Resume,
@@ -139,6 +144,8 @@ const ActionFields& ActionFieldsOf(ActionSet set);
 bool IsMenu(Meaning meaning);
 // A subgroup selection: not listed when it ends its time slot.
 bool IsSubgroup(Meaning meaning);
+// One of the classic set's own meanings.
+bool IsClassic(Meaning meaning);
 
 // Bytes of the action at action[0] (its id included), or -1 when the id has no
 // layout in the set or the action runs past available.

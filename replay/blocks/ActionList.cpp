@@ -241,6 +241,7 @@ void ActionList::Clear()
     count = 0;
     stream = nullptr;
     streamLength = 0;
+    customMap = false;
 }
 
 const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut)

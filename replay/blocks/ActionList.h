@@ -39,6 +39,9 @@ struct ActionList {
     int32_t streamLength = 0;
     uint32_t gameTimeMs = 0;
     const unsigned char* cursor = nullptr;  // where the scan stopped
+    // The game is played on a custom map: its objects are not named by the game's
+    // data (names/Parts.h). Set by the load.
+    bool customMap = false;
 
     ActionList() = default;
     ActionList(const ActionList&) = delete;

@@ -50,8 +50,8 @@ const char* TextOf(const ActionEntry& e)
     switch (ActionRowOf(e.actionSet, static_cast<uint8_t>(e.actionId)).meaning) {
     case Meaning::ClassicAbility: return "Train";
     case Meaning::ClassicPointOrder: return "Build";
-    case Meaning::HotKeyAssign: return "HotKeyAssign";
-    case Meaning::HotKeySelect: return "HotKeySelect";
+    case Meaning::ClassicHotKeyAssign: return "HotKeyAssign";
+    case Meaning::ClassicHotKeySelect: return "HotKeySelect";
     default: return "Hex";
     }
 }

@@ -1,0 +1,669 @@
+#include "names/Parts.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Cursor.h"
+#include "base/Text.h"
+#include "blocks/ActionList.h"
+#include "names/GameNames.h"
+
+namespace {
+
+using M = Meaning;
+
+// Fixed verbs; the ability actions and the command card take theirs from the
+// order.
+struct Verb {
+    Meaning meaning;
+    const char* text;
+};
+
+const Verb kVerbs[] = {
+    {M::Pause, "Pause Game"},
+    {M::Resume, "Resume Game"},
+    {M::SetSpeed, "Set Game Speed"},
+    {M::SpeedUp, "Increase Game Speed"},
+    {M::SpeedDown, "Decrease Game Speed"},
+    {M::SaveGame, "Save Game"},
+    {M::SaveFinished, "Save Finished"},
+    {M::Select, "Select"},
+    {M::HotKeyAssign, "HotKey Assign"},
+    {M::HotKeySelect, "HotKey Select"},
+    {M::SubgroupNumber, "Select Subgroup"},
+    {M::Subgroup, "Select Subgroup"},
+    {M::PreSubselection, "Pre-Subselection"},
+    {M::SelectUnit, "Select Unit"},
+    {M::SelectGroundItem, "Select Ground Item"},
+    {M::CancelHeroRevival, "Cancel Hero Revival"},
+    {M::RemoveFromQueue, "Remove From Queue"},
+    {M::Cheat, "Cheat"},
+    {M::AllyOptions, "Ally Options"},
+    {M::Transfer, "Transfer Resources"},
+    {M::TriggerChat, "Trigger Chat"},
+    {M::CancelMenu, "Cancel Menu"},
+    {M::ScenarioTrigger, "Scenario Trigger"},
+    {M::TriggerSyncReady, "Trigger Sync Ready"},
+    {M::TrackableHit, "Trackable Hit"},
+    {M::TrackableTrack, "Trackable Track"},
+    {M::HeroMenu, "Open Hero Menu"},
+    {M::BuildMenu, "Open Build Menu"},
+    {M::MinimapSignal, "Minimap Signal"},
+    {M::ContinueGameB, "Continue Game B"},
+    {M::ContinueGameA, "Continue Game A"},
+    {M::SyncInteger, "Sync Integer"},
+    {M::SyncReal, "Sync Real"},
+    {M::SyncBoolean, "Sync Boolean"},
+    {M::SyncUnit, "Sync Unit"},
+    {M::ClearInteger, "Clear Integer"},
+    {M::ClearReal, "Clear Real"},
+    {M::ClearBoolean, "Clear Boolean"},
+    {M::ClearUnit, "Clear Unit"},
+    {M::ArrowKey, "Arrow Key"},
+    {M::MouseEvent, "Mouse Event"},
+    {M::W3Api, "W3API"},
+    {M::SyncData, "Sync"},
+    {M::FrameEvent, "Frame Event"},
+    {M::CommandCard, "Command Card"},
+};
+
+const char* FixedVerb(Meaning meaning)
+{
+    for (const Verb& verb : kVerbs)
+        if (verb.meaning == meaning)
+            return verb.text;
+    return nullptr;
+}
+
+const uint32_t kNoObject = 0xFFFFFFFF;
+
+// Order ids: 0x000Dnnnn are the game's orders; four non-zero bytes are a
+// four-character code (first character in the high byte).
+bool IsCode(uint32_t order)
+{
+    if (order >> 16 == 0x000D)
+        return false;
+    for (int shift = 0; shift < 32; shift += 8)
+        if ((order >> shift & 0xFF) == 0)
+            return false;
+    return true;
+}
+
+const char* KindVerb(ObjectKind kind)
+{
+    switch (kind) {
+    case ObjectKind::Unit: return "Train";
+    case ObjectKind::Building: return "Build";
+    case ObjectKind::Hero: return "Summon";
+    case ObjectKind::Item: return "Purchase";
+    case ObjectKind::Upgrade: return "Research";
+    case ObjectKind::HeroAbility: return "Learn";
+    case ObjectKind::Ability:
+    case ObjectKind::ItemAbility: return "Cast";
+    }
+    return "Order";
+}
+
+float Float(const Cursor& a, int64_t at)
+{
+    uint32_t bits = a.U32(at);
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// A game coordinate rounded to a whole unit; what no int holds reads as 0.
+int32_t Coordinate(float value)
+{
+    if (!std::isfinite(value) || value > 2e9f || value < -2e9f)
+        return 0;
+    return static_cast<int32_t>(std::lround(value));
+}
+
+// The part being told: its fields and its text.
+class Teller {
+public:
+    Teller(const Cursor& action, ActionSet set, const NamingRules& rules, ActionPart* part, EntryText* text)
+        : a_(action), set_(set), rules_(rules), part_(part), text_(text)
+    {
+    }
+
+    void Tell()
+    {
+        const ActionFields& fields = ActionFieldsOf(set_);
+        int64_t order = 1 + fields.abilityFlagBytes;
+        int64_t point = order + 4 + fields.abilityPointGap;
+        const char* verb = FixedVerb(part_->meaning);
+        if (verb != nullptr)
+            part_->action = verb;
+        switch (part_->meaning) {
+        case M::Ability:
+            Order(order, "Order");
+            break;
+        case M::PointOrder:
+            Order(order, "Build");
+            Point(point);
+            break;
+        case M::TargetOrder:
+            Order(order, "Order");
+            Point(point);
+            Target(point + 8);
+            break;
+        case M::ItemOrder:
+            Order(order, "Order");
+            Point(point);
+            Target(point + 8);
+            Item(point + 16);
+            break;
+        case M::TwoTargets: {
+            Order(order, "Order");
+            Point(point);
+            // Then a second order at a second point (0x15: on an object).
+            int64_t second = point + 8;
+            SecondOrder(second, second + 4 + 9);
+            if (part_->actionId == 0x15)
+                Target(second + 4 + 9 + 8);
+            break;
+        }
+        case M::Select: {
+            uint8_t mode = a_.Byte(1);
+            uint16_t count = a_.U16(2);
+            const char* how = mode == 1 ? "select" : mode == 2 ? "deselect" : nullptr;
+            if (how != nullptr)
+                Piece("%s %u %s", how, count, count == 1 ? "unit" : "units");
+            else
+                Piece("mode %u, %u %s", mode, count, count == 1 ? "unit" : "units");
+            break;
+        }
+        case M::HotKeyAssign:
+            Piece("group %u: %u %s", a_.Byte(1) + 1u, a_.U16(2), a_.U16(2) == 1 ? "unit" : "units");
+            break;
+        case M::HotKeySelect:
+            Piece("group %u", a_.Byte(1) + 1u);
+            break;
+        case M::SubgroupNumber:
+            if (a_.Byte(1) == 0xFF)
+                Piece("update");
+            else
+                Piece("subgroup %u", a_.Byte(1));
+            break;
+        case M::Subgroup:
+            Object(1);
+            break;
+        case M::SelectUnit:
+        case M::SelectGroundItem:
+            Target(2);
+            break;
+        case M::CancelHeroRevival:
+        case M::TrackableHit:
+        case M::TrackableTrack:
+            Target(1);
+            break;
+        case M::RemoveFromQueue:
+            Piece("slot %u: ", a_.Byte(1));
+            Object(2);
+            break;
+        case M::Cheat:
+            Cheat();
+            break;
+        case M::AllyOptions: {
+            uint32_t flags = a_.U32(2);
+            Piece("slot %u: flags %u", a_.Byte(1), static_cast<unsigned>(flags));
+            if (flags & ActionFieldsOf(set_).alliedVictory)
+                Piece(", allied victory");
+            break;
+        }
+        case M::Transfer:
+            Piece("to slot %u: %u gold, %u lumber", a_.Byte(1), static_cast<unsigned>(a_.U32(2)),
+                  static_cast<unsigned>(a_.U32(6)));
+            break;
+        case M::TriggerChat:
+            TextField(9, "");
+            break;
+        case M::SaveGame:
+            TextField(1, "");
+            break;
+        case M::SetSpeed:
+            Piece("speed %u", a_.Byte(1));
+            break;
+        case M::ScenarioTrigger:
+            Values(1, set_ == ActionSet::Early ? 2 : 3);
+            break;
+        case M::TriggerSyncReady:
+            Values(1, 2);
+            break;
+        case M::MinimapSignal:
+            Point(1);
+            break;
+        case M::ContinueGameA:
+        case M::ContinueGameB:
+            Values(1, 4);
+            break;
+        case M::SyncInteger:
+            GameCache(true);
+            break;
+        case M::SyncReal:
+        case M::SyncBoolean:
+        case M::SyncUnit:
+        case M::ClearInteger:
+        case M::ClearReal:
+        case M::ClearBoolean:
+        case M::ClearUnit:
+            GameCache(false);
+            break;
+        case M::ArrowKey:
+            Piece("key %u", a_.Byte(1));
+            break;
+        case M::MouseEvent:
+            Piece("event %u", a_.Byte(1));
+            Point(2);
+            Piece(", button %u", a_.Byte(10));
+            break;
+        case M::W3Api:
+            Piece("command %u, data %u, %u bytes", static_cast<unsigned>(a_.U32(1)), static_cast<unsigned>(a_.U32(5)),
+                  static_cast<unsigned>(a_.U32(9)));
+            break;
+        case M::SyncData: {  // an empty value is not shown
+            int64_t value = 1;
+            if (TextField(1, "", &value) && a_.Byte(value) != 0)
+                TextField(value, ": ");
+            break;
+        }
+        case M::FrameEvent:  // an empty text is not shown
+            Piece("event %u", static_cast<unsigned>(a_.U32(9)));
+            if (a_.Byte(17) != 0)
+                TextField(17, ": ");
+            break;
+        case M::CommandCard:
+            CommandCard();
+            break;
+        case M::Pause:
+        case M::Resume:
+        case M::SpeedUp:
+        case M::SpeedDown:
+        case M::SaveFinished:
+        case M::PreSubselection:
+        case M::CancelMenu:
+        case M::HeroMenu:
+        case M::BuildMenu:
+            break;
+        default:  // no fact names it: its kind, its size, its bytes
+            Unknown();
+            break;
+        }
+    }
+
+private:
+    bool Piece(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+    {
+        char piece[TextBuilder::kMaxPiece];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(piece, sizeof piece, format, args);
+        va_end(args);
+        return text_.AppendBytes(piece, strlen(piece));
+    }
+
+    void Separate()
+    {
+        if (text_.Get()[0] != '\0')
+            Piece(", ");
+    }
+
+    // What an order id names: its name, or its object's.
+    void Order(int64_t at, const char* neutralCodeVerb)
+    {
+        uint32_t order = a_.U32(at);
+        part_->hasOrder = true;
+        part_->orderId = order;
+        if (!IsCode(order)) {
+            const GameOrder* known = FindGameOrder(order);
+            if (known != nullptr && known->name[0] != '\0') {
+                part_->order = known->name;
+                part_->action = known->name;
+            } else {
+                part_->action = "Order";
+                Piece("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+            }
+            return;
+        }
+        const GameObject* object = ShownObject(order);
+        part_->action = object != nullptr ? KindVerb(object->kind) : neutralCodeVerb;
+        ObjectText(order, object);
+    }
+
+    // The second order of 0x14 and 0x15, at its point.
+    void SecondOrder(int64_t at, int64_t point)
+    {
+        uint32_t order = a_.U32(at);
+        Separate();
+        if (IsCode(order)) {  // the type of what the second point holds
+            Piece("with ");
+            ObjectText(order, ShownObject(order));
+        } else {
+            const GameOrder* known = FindGameOrder(order);
+            if (known != nullptr && known->name[0] != '\0')
+                Piece("then %s", known->name);
+            else
+                Piece("then order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+        }
+        Piece(" at (%d, %d)", Coordinate(Float(a_, point)), Coordinate(Float(a_, point + 4)));
+    }
+
+    // The row of a code whose game name is shown: only in melee games.
+    const GameObject* ShownObject(uint32_t code) const
+    {
+        if (rules_.customMap)
+            return nullptr;
+        const GameObject* object = FindGameObject(code);
+        return object != nullptr && object->name[0] != '\0' ? object : nullptr;
+    }
+
+    void ObjectText(uint32_t code, const GameObject* object)
+    {
+        char chars[5] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
+                         static_cast<char>(code), '\0'};
+        for (char& c : chars)  // the code's bytes come from the file
+            if (c != '\0' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E))
+                c = '?';
+        if (!part_->hasObject) {
+            part_->hasObject = true;
+            part_->object = code;
+            part_->objectName = object != nullptr ? object->name : nullptr;
+        }
+        if (object != nullptr)
+            Piece("%s (%s)", object->name, chars);
+        else
+            Piece("%s", chars);
+    }
+
+    // A unit type's code (subgroups, queues).
+    void Object(int64_t at)
+    {
+        uint32_t code = a_.U32(at);
+        if (IsCode(code)) {
+            ObjectText(code, ShownObject(code));
+            return;
+        }
+        const GameOrder* known = FindGameOrder(code);
+        if (known != nullptr && known->name[0] != '\0')
+            Piece("%s", known->name);
+        else
+            Piece("order 0x%X (%u)", static_cast<unsigned>(code), static_cast<unsigned>(code));
+    }
+
+    void Point(int64_t at)
+    {
+        int32_t x = Coordinate(Float(a_, at));
+        int32_t y = Coordinate(Float(a_, at + 4));
+        part_->hasPoint = true;
+        part_->x = x;
+        part_->y = y;
+        const char* lead = "";
+        if (text_.Get()[0] != '\0')
+            lead = part_->hasObject ? " at " : ", ";
+        Piece("%s(%d, %d)", lead, static_cast<int>(x), static_cast<int>(y));
+    }
+
+    void Target(int64_t at)
+    {
+        uint32_t first = a_.U32(at);
+        uint32_t second = a_.U32(at + 4);
+        part_->hasTarget = true;
+        part_->target = first;
+        Separate();
+        if (first == kNoObject && second == kNoObject)
+            Piece("no target");
+        else
+            Piece("#%X", static_cast<unsigned>(first));
+    }
+
+    void Item(int64_t at)
+    {
+        uint32_t first = a_.U32(at);
+        uint32_t second = a_.U32(at + 4);
+        if (first == kNoObject && second == kNoObject)
+            return;
+        Piece(", item #%X", static_cast<unsigned>(first));
+    }
+
+    // The cheats that carry a value: an amount (0x27, 0x28, 0x2D) or a number
+    // (0x2E).
+    void Cheat()
+    {
+        switch (part_->actionId) {
+        case 0x27:
+        case 0x28:
+        case 0x2D: Piece("amount %d", static_cast<int>(a_.U32(2))); break;
+        case 0x2E: Piece("value %g", static_cast<double>(Float(a_, 1))); break;
+        default: break;
+        }
+    }
+
+    // Dwords that no fact names, as their values.
+    void Values(int64_t at, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Piece(i == 0 ? "%u" : ", %u", static_cast<unsigned>(a_.U32(at + 4 * i)));
+    }
+
+    // The command card's source: the ability and the order it gives.
+    void CommandCard()
+    {
+        uint32_t ability = a_.U32(9);
+        uint32_t order = a_.U32(13);
+        part_->hasOrder = true;
+        part_->orderId = order;
+        // The race build abilities (AHbu, AObu, AEbu, AUbu) place the building
+        // their code names.
+        uint8_t race = static_cast<uint8_t>(ability >> 16);
+        bool build = (ability & 0xFF00FFFF) == 0x41006275 && race != 0 && strchr("HOEU", race) != nullptr;
+        if (IsCode(order)) {
+            const GameObject* object = ShownObject(order);
+            part_->action = object != nullptr ? KindVerb(object->kind) : build ? "Build" : "Order";
+            ObjectText(order, object);
+            return;
+        }
+        const GameOrder* known = FindGameOrder(order);
+        if (known != nullptr && known->name[0] != '\0') {
+            part_->order = known->name;
+            part_->action = known->name;
+        } else {
+            part_->action = "Command Card";
+            Piece("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+        }
+        if (IsCode(ability)) {
+            const GameObject* object = ShownObject(ability);
+            Separate();
+            ObjectText(ability, object);
+        }
+    }
+
+    // The text field there, up to its NUL (its first 200 bytes, never ending
+    // inside a UTF-8 sequence). *next receives the offset behind the NUL.
+    bool TextField(int64_t at, const char* before, int64_t* next = nullptr)
+    {
+        int64_t length;
+        if (!a_.TextLength(at, &length))
+            return false;
+        if (next != nullptr)
+            *next = at + length + 1;
+        size_t count = static_cast<size_t>(length);
+        if (count > 200) {
+            count = 200;
+            while (count > 0 && (a_.data[a_.position + at + count] & 0xC0) == 0x80)
+                --count;
+        }
+        if (!text_.Fits(strlen(before) + count))
+            return false;
+        return text_.AppendBytes(before, strlen(before)) &&
+               text_.AppendBytes(reinterpret_cast<const char*>(a_.Checked(at)), count);
+    }
+
+    void GameCache(bool withValue)
+    {
+        int64_t at = 1;
+        for (int i = 0; i < 3; ++i)
+            if (!TextField(at, i == 0 ? "" : ", ", &at))
+                return;
+        if (withValue && a_.Has(at, 4))
+            Piece(" = %u", static_cast<unsigned>(a_.U32(at)));
+    }
+
+    void Unknown()
+    {
+        int64_t size = a_.size - a_.position;
+        part_->action = "Unknown Action";
+        part_->raw = a_.Checked(0);
+        part_->rawLength = static_cast<int32_t>(size);
+        Piece("id %u, %d bytes", part_->actionId, static_cast<int>(size));
+        for (int64_t i = 1; i < size && text_.Fits(3); ++i)
+            Piece(i == 1 ? ": %02X" : " %02X", a_.Byte(i));
+    }
+
+    Cursor a_;  // the action, its id at 0; missing bytes read as 0
+    ActionSet set_;
+    const NamingRules& rules_;
+    ActionPart* part_;
+    TextBuilder text_;
+};
+
+// Walks the entry's actions: calls tell(part, text) for each.
+template <typename Tell>
+int Walk(const ActionEntry* entry, const NamingRules& rules, bool firstOnly, Tell tell)
+{
+    int32_t length = 0;
+    const unsigned char* bytes = EntryBytes(entry, &length);
+    int32_t at = 3;  // behind the player id and the block's length
+    int count = 0;
+    while (at < length) {
+        int32_t size = ActionLength(entry->actionSet, bytes + at, length - at);
+        bool walks = size > 0;
+        if (!walks)
+            size = length - at;  // the rest, told as well as it can be
+        ActionPart part;
+        EntryText text;
+        part.actionId = bytes[at];
+        part.meaning = walks ? ActionRowOf(entry->actionSet, part.actionId).meaning : Meaning::Unnamed;
+        if (!walks && count == 0)  // a first action cut short keeps its meaning
+            part.meaning = ActionRowOf(entry->actionSet, part.actionId).meaning;
+        Cursor action(bytes + at, size);
+        Teller(action, entry->actionSet, rules, &part, &text).Tell();
+        part.text = text.buffer;
+        tell(part);
+        ++count;
+        if (firstOnly)
+            break;
+        at += size;
+    }
+    return count;
+}
+
+}  // namespace
+
+int ForEachPart(const ActionEntry* entry, const NamingRules& rules, PartSink sink, void* context)
+{
+    return Walk(entry, rules, false, [&](const ActionPart& part) { sink(part, context); });
+}
+
+const char* FirstPartName(const ActionEntry* entry, const NamingRules& rules, EntryText* out)
+{
+    const char* name = "Unknown Action";
+    Walk(entry, rules, true, [&](const ActionPart& part) {
+        snprintf(out->buffer, sizeof out->buffer, "%s", part.action);
+        name = out->buffer;
+    });
+    return name;
+}
+
+const char* PartsText(const ActionEntry* entry, const NamingRules& rules, EntryText* out)
+{
+    TextBuilder text(out);
+    bool first = true;
+    uint32_t cardOrder = 0;
+    bool afterCard = false;
+    Walk(entry, rules, false, [&](const ActionPart& part) {
+        // An order given from the command card comes twice: the card's source,
+        // then the order itself; it is told once.
+        bool repeated = afterCard && part.hasOrder && part.orderId == cardOrder;
+        afterCard = part.meaning == Meaning::CommandCard;
+        cardOrder = part.orderId;
+        if (repeated)
+            return;
+        // Behind the first action the game's selection bookkeeping reads as
+        // plain words: "select 2 units; subgroup Footman (hfoo)".
+        if (!first && part.meaning == Meaning::PreSubselection)
+            return;
+        if (!first && (part.meaning == Meaning::Select || part.meaning == Meaning::Subgroup ||
+                       part.meaning == Meaning::SubgroupNumber)) {
+            const char* separator = text.Get()[0] != '\0' ? "; " : "";
+            text.AppendBytes(separator, strlen(separator));
+            if (part.meaning != Meaning::Select)
+                text.AppendBytes("subgroup ", 9);
+            text.AppendBytes(part.text, strlen(part.text));
+            return;
+        }
+        if (first) {
+            text.AppendBytes(part.text, strlen(part.text));
+        } else {
+            const char* separator = text.Get()[0] != '\0' ? "; " : "";
+            text.AppendBytes(separator, strlen(separator));
+            text.AppendBytes(part.action, strlen(part.action));
+            if (part.text[0] != '\0') {
+                text.AppendBytes(" ", 1);
+                text.AppendBytes(part.text, strlen(part.text));
+            }
+        }
+        first = false;
+    });
+    return text.Get();
+}
+
+bool IsEditorCode(uint32_t code)
+{
+    uint8_t second = static_cast<uint8_t>(code >> 16);
+    return IsCode(code) && second >= '0' && second <= '9';
+}
+
+bool NamesEditorObject(const ActionEntry* entry)
+{
+    int32_t length = 0;
+    const unsigned char* bytes = EntryBytes(entry, &length);
+    int32_t order = 1 + ActionFieldsOf(entry->actionSet).abilityFlagBytes;
+    for (int32_t at = 3; at < length;) {
+        int32_t size = ActionLength(entry->actionSet, bytes + at, length - at);
+        if (size <= 0)
+            return false;
+        Cursor action(bytes + at, size);
+        switch (ActionRowOf(entry->actionSet, bytes[at]).meaning) {
+        case M::Ability:
+        case M::PointOrder:
+        case M::TargetOrder:
+        case M::ItemOrder:
+        case M::TwoTargets:
+            if (IsEditorCode(action.U32(order)))
+                return true;
+            break;
+        case M::CommandCard:
+            if (IsEditorCode(action.U32(9)) || IsEditorCode(action.U32(13)))
+                return true;
+            break;
+        case M::Subgroup:
+            if (IsEditorCode(action.U32(1)))
+                return true;
+            break;
+        case M::RemoveFromQueue:
+            if (IsEditorCode(action.U32(2)))
+                return true;
+            break;
+        default: break;
+        }
+        at += size;
+    }
+    return false;
+}

@@ -1,0 +1,68 @@
+// The actions of a command block one by one, each told by its meaning in the
+// entry's action set: the verb that names it and what it acts on, field by field
+// (the layouts and fields of every set: actions/ActionTable.h). For every set but
+// the classic one, whose texts keep their own rules (names/ParamFormatters.h).
+//
+// Orders: an order id 0x000Dnnnn by the game's order names (names/GameNames.h),
+// "order 0xD028B (852619)" when no source names it; a four-character object id in
+// full and, in a melee game, by its English name with the verb of its kind (unit:
+// Train, building: Build, upgrade: Research, hero ability: Learn, hero: Summon,
+// item: Purchase, ability: Cast). Positions as game coordinates rounded to whole
+// units, "(-1234, 5678)"; a target object by its first id, "#3F2A", or "no
+// target". Bytes that no fact names are shown as their field's value; bytes past
+// the last action that walks are shown raw.
+#pragma once
+
+#include <cstdint>
+
+#include "actions/ActionTable.h"
+
+struct ActionEntry;
+
+// How a game's objects are named. A custom map gives its own objects World-Editor
+// ids and reuses standard ids for other things, so its codes are shown without
+// the game's names.
+struct NamingRules {
+    bool customMap = false;
+};
+
+// One action, as the naming tells it. Texts lie in the part's own buffer or in
+// constant tables, valid during the call that hands the part over.
+struct ActionPart {
+    uint8_t actionId = 0;
+    Meaning meaning = Meaning::Unnamed;
+    const char* action = "";  // the verb: "Train", "Right Click", "Select"
+    const char* text = "";    // what it acts on, its fields
+    bool hasOrder = false;
+    uint32_t orderId = 0;
+    const char* order = nullptr;  // the order's name, or null when no source names it
+    bool hasObject = false;
+    uint32_t object = 0;              // a four-character code, big-endian
+    const char* objectName = nullptr;  // its name, when it is shown
+    bool hasPoint = false;
+    int32_t x = 0, y = 0;
+    bool hasTarget = false;
+    uint32_t target = 0;  // 0xFFFFFFFF: no target
+    const unsigned char* raw = nullptr;  // bytes shown raw
+    int32_t rawLength = 0;
+};
+
+typedef void (*PartSink)(const ActionPart& part, void* context);
+
+// Hands each action of a command-block entry to sink in order; the bytes behind
+// the last action that walks come as one more part of unknown meaning. Returns the
+// number of parts.
+int ForEachPart(const ActionEntry* entry, const NamingRules& rules, PartSink sink, void* context);
+
+// The first action's verb, into *out or a constant table.
+struct EntryText;
+const char* FirstPartName(const ActionEntry* entry, const NamingRules& rules, EntryText* out);
+// Every action's text joined with "; " (the first without its verb, which names
+// the entry; the others behind theirs), into *out.
+const char* PartsText(const ActionEntry* entry, const NamingRules& rules, EntryText* out);
+
+// Whether a four-character code is a World-Editor id (a second character that is
+// a digit: "h005", "I00T", "A013"); the game's own objects have none.
+bool IsEditorCode(uint32_t code);
+// Whether the entry's actions name a World-Editor object.
+bool NamesEditorObject(const ActionEntry* entry);
