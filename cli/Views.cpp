@@ -355,6 +355,9 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         text += ',';
         JsonKey(text, "renumbered");
         text += format->actions == ActionSet::Renumbered ? "true" : "false";
+        text += ',';
+        JsonKey(text, "customMap");
+        text += replay.actions.customMap ? "true" : "false";
         text += '}';
     }
     text += ",\"players\":[";

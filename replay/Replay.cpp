@@ -5,7 +5,6 @@
 #include "Readings.h"
 #include "base/Diagnostics.h"
 #include "names/ActionNames.h"
-#include "names/Parts.h"
 
 namespace {
 
@@ -40,17 +39,6 @@ void CountActions(Replay* replay)
             continue;
         player->apm = seconds == 0 ? 0 : player->actionCount * 60u / seconds;
     }
-}
-
-// A custom map's game: the map's World-Editor ids show in what the players do.
-// Then none of its codes are named by the game's data, whose names it may reuse
-// for other things.
-bool PlaysCustomMap(const ActionList& actions)
-{
-    for (int32_t i = 0; i < actions.count; ++i)
-        if (actions.entries[i].blockType == 0x1F && NamesEditorObject(&actions.entries[i]))
-            return true;
-    return false;
 }
 
 void FillNameTables()
@@ -98,8 +86,6 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
     format.actions = renumbered ? reading.renumbered : reading.actions;
     if (format.actions != provisional)
         replay->actions.SettleActionSet(format.actions);
-    if (reading.ownLayout)
-        replay->actions.customMap = PlaysCustomMap(replay->actions);
     if (!scanned)
         return false;
 

@@ -341,3 +341,23 @@ bool WalkActions(ActionSet set, const unsigned char* actions, int32_t length)
     }
     return at == length;
 }
+
+bool IsEditorCode(uint32_t code)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if ((code >> shift & 0xFF) == 0)
+            return false;
+    uint8_t second = static_cast<uint8_t>(code >> 16);
+    return code >> 16 != 0x000D && second >= '0' && second <= '9';
+}
+
+bool OrdersEditorObject(ActionSet set, const unsigned char* action, int32_t length)
+{
+    Meaning meaning = ActionRowOf(set, action[0]).meaning;
+    Cursor fields(action, length);
+    if (meaning == M::CommandCard)  // the ability, and the order it gives
+        return IsEditorCode(fields.U32(9)) || IsEditorCode(fields.U32(13));
+    if (meaning < M::Ability || meaning > M::TwoTargets)
+        return false;
+    return IsEditorCode(fields.U32(1 + ActionFieldsOf(set).abilityFlagBytes));
+}

@@ -154,3 +154,11 @@ int32_t ActionLength(ActionSet set, const unsigned char* action, int32_t availab
 // Whether the actions of a command block, actions[0, length), walk to exactly
 // their end.
 bool WalkActions(ActionSet set, const unsigned char* actions, int32_t length);
+
+// Whether a four-character code is a World-Editor id (a second character that is
+// a digit: "h005", "I00T", "A013"); the game's own objects have none.
+bool IsEditorCode(uint32_t code);
+// Whether the action at action[0, length), an ability action (0x10-0x14) or a
+// command-card source, orders a World-Editor object: the mark of a custom map's
+// game.
+bool OrdersEditorObject(ActionSet set, const unsigned char* action, int32_t length);

@@ -164,6 +164,8 @@ private:
         entry.actionId = actions[0];
         entry.length = 3 + l;
         list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
+        if (!list_.customMap && OrdersEditorObject(set_, actions, l))
+            list_.customMap = true;
     }
 
     // Whether a command block of these actions (l >= 1) is listed; ending tells

@@ -39,8 +39,9 @@ struct ActionList {
     int32_t streamLength = 0;
     uint32_t gameTimeMs = 0;
     const unsigned char* cursor = nullptr;  // where the scan stopped
-    // The game is played on a custom map: its objects are not named by the game's
-    // data (names/Parts.h). Set by the load.
+    // The game is played on a custom map: a listed command block orders an object
+    // by a World-Editor id (actions/ActionTable.h). Its objects are then not named
+    // by the game's data (names/Parts.h).
     bool customMap = false;
 
     ActionList() = default;

@@ -60,9 +60,3 @@ const char* FirstPartName(const ActionEntry* entry, const NamingRules& rules, En
 // Every action's text joined with "; " (the first without its verb, which names
 // the entry; the others behind theirs), into *out.
 const char* PartsText(const ActionEntry* entry, const NamingRules& rules, EntryText* out);
-
-// Whether a four-character code is a World-Editor id (a second character that is
-// a digit: "h005", "I00T", "A013"); the game's own objects have none.
-bool IsEditorCode(uint32_t code);
-// Whether the entry's actions name a World-Editor object.
-bool NamesEditorObject(const ActionEntry* entry);

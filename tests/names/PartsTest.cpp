@@ -1,0 +1,134 @@
+// The actions of a command block one by one: the fields each part carries, how the
+// parts' texts join, and the rule that tells a custom map's game from a melee one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Replay.h"
+#include "TextRules.h"
+#include "VersionWriter.h"
+#include "names/Parts.h"
+
+using fixture::ByteWriter;
+using fixture::Bytes;
+using fixture::CommandBlock;
+using fixture::VersionedDataWriter;
+using fixture::VersionedReplayPlan;
+
+namespace {
+
+uint32_t Code(const char (&text)[5]) { return fixture::OrderCode(text); }
+
+// A 1.26 game of two players whose first time slot holds these command blocks of
+// the host.
+std::string WriteGame(const std::vector<Bytes>& actions)
+{
+    VersionedReplayPlan plan = fixture::PlanForRange('E');
+    plan.header.hostName = "Grubby";
+    plan.header.players = {fixture::ListedPlayer{2, "Moon", Bytes(1, 0), {}}};
+    fixture::SlotRecord host;
+    host.playerId = 1;
+    host.race = 0x42;
+    fixture::SlotRecord guest;
+    guest.playerId = 2;
+    guest.team = 1;
+    guest.race = 0x44;
+    plan.header.slots = {host, guest};
+    std::vector<Bytes> blocks;
+    for (const Bytes& action : actions)
+        blocks.push_back(CommandBlock(1, action));
+    VersionedDataWriter data;
+    data.StartBlocks().TimeSlot(0x1F, 100, blocks).Raw({0x00});
+    plan.data = data.Get();
+    return fixture::WriteTempFile(fixture::VersionedReplayBytes(plan));
+}
+
+std::vector<std::string> Row(const Replay& replay, int row)
+{
+    std::vector<std::string> cells;
+    for (int column = 2; column < 4; ++column) {
+        char text[512];
+        ActionCellText(&replay, row, column, text, sizeof text);
+        cells.push_back(text);
+    }
+    return cells;
+}
+
+void Collect(const ActionPart& part, void* context)
+{
+    static_cast<std::vector<ActionPart>*>(context)->push_back(part);
+}
+
+Bytes Ability(uint8_t id, uint32_t order) { return fixture::AbilityAction('E', id, 0x40, order); }
+
+}  // namespace
+
+TEST(Parts, EachActionCarriesItsFields)
+{
+    // A selection, then a right click on an object, in one command block.
+    Bytes block = ByteWriter().U8(0x16).U8(1).U16(1).U32(0x32FE).U32(0x32FE).Raw(Ability(0x12, 0x000D0003)).Get();
+    Replay replay;
+    ASSERT_TRUE(LoadReplay(&replay, WriteGame({block}).c_str()));
+    ASSERT_EQ(replay.actions.count, 1);
+    std::vector<ActionPart> parts;
+    EXPECT_EQ(ForEachPart(&replay.actions.entries[0], NamingRules(), Collect, &parts), 2);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].meaning, Meaning::Select);
+    EXPECT_FALSE(parts[0].hasOrder);
+    EXPECT_EQ(parts[1].actionId, 0x12);
+    EXPECT_TRUE(parts[1].hasOrder);
+    EXPECT_EQ(parts[1].orderId, 0x000D0003u);
+    EXPECT_STREQ(parts[1].order, "Right Click");
+    EXPECT_TRUE(parts[1].hasPoint);
+    EXPECT_EQ(parts[1].x, -3936);
+    EXPECT_EQ(parts[1].y, 3424);
+    EXPECT_TRUE(parts[1].hasTarget);
+    EXPECT_EQ(parts[1].raw, nullptr);
+    EXPECT_EQ(Row(replay, 0), (std::vector<std::string>{"Select", "select 1 unit; Right Click (-3936, 3424), #32FE"}));
+}
+
+TEST(Parts, BytesNoLayoutWalksAreShownRaw)
+{
+    // A hold position, then an id no layout of 1.26 has.
+    Bytes block = ByteWriter().Raw(Ability(0x10, 0x000D0019)).U8(0x7B).U8(0xAB).U8(0xCD).Get();
+    Replay replay;
+    ASSERT_TRUE(LoadReplay(&replay, WriteGame({block}).c_str()));
+    std::vector<ActionPart> parts;
+    ForEachPart(&replay.actions.entries[0], NamingRules(), Collect, &parts);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1].rawLength, 3);
+    EXPECT_EQ(Row(replay, 0), (std::vector<std::string>{"Hold Position", "Unknown Action id 123, 3 bytes: AB CD"}));
+}
+
+// A game is a custom map's when what the players do names a World-Editor id; then
+// no code is named by the game's data, whose ids such a map reuses for its own.
+TEST(Parts, ACustomMapsCodesKeepTheirIds)
+{
+    const struct {
+        const char* name;
+        std::vector<Bytes> blocks;
+        bool custom;
+        const char* train;  // the parameters of the first entry
+    } cases[] = {
+        {"melee: standard ids by name", {Ability(0x10, Code("Hpal"))}, false, "Paladin (Hpal)"},
+        {"an editor id elsewhere in the game", {Ability(0x10, Code("Hpal")), Ability(0x10, Code("h005"))}, true, "Hpal"},
+        {"an editor item bought", {Ability(0x10, Code("Hmkg")), Ability(0x10, Code("I00T"))}, true, "Hmkg"},
+        {"an unknown standard-looking id is no editor id", {Ability(0x10, Code("Hxyz"))}, false, "Hxyz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replay replay;
+        ASSERT_TRUE(LoadReplay(&replay, WriteGame(c.blocks).c_str()));
+        EXPECT_EQ(replay.actions.customMap, c.custom);
+        EXPECT_EQ(Row(replay, 0)[1], c.train);
+        EXPECT_EQ(Row(replay, 0)[0], c.custom || std::string(c.train) == "Hxyz" ? "Order" : "Summon");
+    }
+    const struct {
+        char code[5];
+        bool editor;
+    } codes[] = {{"h005", true}, {"I00T", true}, {"A013", true}, {"R000", true},
+                 {"hpea", false}, {"AHbz", false}, {"ACc2", false}, {"war2", false}};
+    for (const auto& c : codes)
+        EXPECT_EQ(IsEditorCode(Code(c.code)), c.editor) << c.code;
+}
