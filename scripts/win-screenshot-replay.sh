@@ -3,18 +3,19 @@
 # start vesmark.exe, press "Load Replay..." (it has the focus), type the replay's
 # path in the open-file dialog, press Enter. Runs under Wine on a virtual display;
 # needs `make win`, and `make native` for the default replay, the generated sample.
-#   scripts/win-screenshot-replay.sh [replay.w3g] [build-win] [docs]
+#   scripts/win-screenshot-replay.sh [replay.w3g] [build-win] [docs] [name.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 replay=${1:-build/sample/sample.w3g}
 build=${2:-build-win}
 out=${3:-docs}
+name=${4:-replay-loaded.png}
 
 if [ -z "${VESMARK_SHOTS_INSIDE:-}" ]; then
   [ -f "$replay" ] || { echo "no replay at $replay (make native writes the sample)" >&2; exit 1; }
   make -s "$build/wineprefix/.ready" BUILD_WIN="$build"
   mkdir -p "$out"
-  exec env VESMARK_SHOTS_INSIDE=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$replay" "$build" "$out"
+  exec env VESMARK_SHOTS_INSIDE=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$replay" "$build" "$out" "$name"
 fi
 
 # Wine's drive Z: is the Unix root.
@@ -28,7 +29,7 @@ xdotool type --window "$open" --delay 20 "$windows_path"
 xdotool key --window "$open" Return
 sleep 2
 xdotool mousemove --window "$main" 300 8  # out of the way of the lists
-import -window "$main" "$out/replay-loaded.png"
+import -window "$main" "$out/$name"
 xdotool key --window "$main" Escape
 sleep 0.5
-echo "wrote $out/replay-loaded.png"
+echo "wrote $out/$name"
