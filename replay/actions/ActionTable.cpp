@@ -357,7 +357,22 @@ bool OrdersEditorObject(ActionSet set, const unsigned char* action, int32_t leng
     Cursor fields(action, length);
     if (meaning == M::CommandCard)  // the ability, and the order it gives
         return IsEditorCode(fields.U32(9)) || IsEditorCode(fields.U32(13));
-    if (meaning < M::Ability || meaning > M::TwoTargets)
+    if (meaning >= M::Ability && meaning <= M::TwoTargets)
+        return IsEditorCode(fields.U32(1 + ActionFieldsOf(set).abilityFlagBytes));
+    if (meaning != M::Select && meaning != M::HotKeySelect)
         return false;
-    return IsEditorCode(fields.U32(1 + ActionFieldsOf(set).abilityFlagBytes));
+    // A selection ends with the subgroup it makes, by the type of its units: a
+    // look at the last 13 bytes, and a walk to be sure only when they say so.
+    if (length < 13 || ActionRowOf(set, action[length - 13]).meaning != M::Subgroup ||
+        !IsEditorCode(fields.U32(length - 12)))
+        return false;
+    for (int32_t at = 0; at < length;) {
+        int32_t size = ActionLength(set, action + at, length - at);
+        if (size <= 0)
+            return false;
+        if (ActionRowOf(set, action[at]).meaning == M::Subgroup && IsEditorCode(Cursor(action + at, size).U32(1)))
+            return true;
+        at += size;
+    }
+    return false;
 }

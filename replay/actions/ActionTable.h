@@ -158,7 +158,7 @@ bool WalkActions(ActionSet set, const unsigned char* actions, int32_t length);
 // Whether a four-character code is a World-Editor id (a second character that is
 // a digit: "h005", "I00T", "A013"); the game's own objects have none.
 bool IsEditorCode(uint32_t code);
-// Whether the action at action[0, length), an ability action (0x10-0x14) or a
-// command-card source, orders a World-Editor object: the mark of a custom map's
-// game.
+// Whether the actions at action[0, length) order or select an object by a
+// World-Editor id: an ability action (0x10-0x14) or a command-card source first, or
+// a selection whose subgroup is of such a type. The mark of a custom map's game.
 bool OrdersEditorObject(ActionSet set, const unsigned char* action, int32_t length);

@@ -170,7 +170,8 @@ public:
         case M::Select: {
             uint8_t mode = a_.Byte(1);
             uint16_t count = a_.U16(2);
-            const char* how = mode == 1 ? "select" : mode == 2 ? "deselect" : nullptr;
+            const char* how = mode == 1 ? "select" : mode == 2 ? "deselect"
+                                                               : nullptr;
             if (how != nullptr)
                 Piece("%s %u %s", how, count, count == 1 ? "unit" : "units");
             else
@@ -465,7 +466,8 @@ private:
         bool build = (ability & 0xFF00FFFF) == 0x41006275 && race != 0 && strchr("HOEU", race) != nullptr;
         if (IsCode(order)) {
             const GameObject* object = ShownObject(order);
-            part_->action = object != nullptr ? KindVerb(object->kind) : build ? "Build" : "Order";
+            part_->action = object != nullptr ? KindVerb(object->kind) : build ? "Build"
+                                                                               : "Order";
             ObjectText(order, object);
             return;
         }

@@ -37,12 +37,12 @@ struct ActionPart {
     uint32_t orderId = 0;
     const char* order = nullptr;  // the order's name, or null when no source names it
     bool hasObject = false;
-    uint32_t object = 0;              // a four-character code, big-endian
+    uint32_t object = 0;               // a four-character code, big-endian
     const char* objectName = nullptr;  // its name, when it is shown
     bool hasPoint = false;
     int32_t x = 0, y = 0;
     bool hasTarget = false;
-    uint32_t target = 0;  // 0xFFFFFFFF: no target
+    uint32_t target = 0;                 // 0xFFFFFFFF: no target
     const unsigned char* raw = nullptr;  // bytes shown raw
     int32_t rawLength = 0;
 };

@@ -10,8 +10,8 @@
 #include "VersionWriter.h"
 #include "names/Parts.h"
 
-using fixture::ByteWriter;
 using fixture::Bytes;
+using fixture::ByteWriter;
 using fixture::CommandBlock;
 using fixture::VersionedDataWriter;
 using fixture::VersionedReplayPlan;
@@ -124,11 +124,19 @@ TEST(Parts, ACustomMapsCodesKeepTheirIds)
         EXPECT_EQ(Row(replay, 0)[1], c.train);
         EXPECT_EQ(Row(replay, 0)[0], c.custom || std::string(c.train) == "Hxyz" ? "Order" : "Summon");
     }
+    // A selection whose subgroup is of a World-Editor type; the same of a standard one.
+    for (const auto& [type, custom] : {std::pair<uint32_t, bool>{Code("h005"), true}, {Code("hfoo"), false}}) {
+        Bytes select = ByteWriter().U8(0x16).U8(1).U16(1).U32(0x32FE).U32(0x32FE).U8(0x1A).U8(0x19).U32(type).U32(0x32FE).U32(0x32FE).Get();
+        Replay replay;
+        ASSERT_TRUE(LoadReplay(&replay, WriteGame({select, Ability(0x10, Code("hpea"))}).c_str()));
+        EXPECT_EQ(replay.actions.customMap, custom);
+        EXPECT_EQ(Row(replay, 1)[1], custom ? "hpea" : "Peasant (hpea)");
+    }
+
     const struct {
         char code[5];
         bool editor;
-    } codes[] = {{"h005", true}, {"I00T", true}, {"A013", true}, {"R000", true},
-                 {"hpea", false}, {"AHbz", false}, {"ACc2", false}, {"war2", false}};
+    } codes[] = {{"h005", true}, {"I00T", true}, {"A013", true}, {"R000", true}, {"hpea", false}, {"AHbz", false}, {"ACc2", false}, {"war2", false}};
     for (const auto& c : codes)
         EXPECT_EQ(IsEditorCode(Code(c.code)), c.editor) << c.code;
 }
