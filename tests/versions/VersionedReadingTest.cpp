@@ -442,3 +442,80 @@ TEST(ActionLayouts, ChangedLayoutsWalkOnlyInTheirVersions)
         }
     }
 }
+
+// The versioned header's game type flags by their meaning, with the facts beside
+// them that the text needs: the game name, the container's multiplayer flag and
+// the number of players.
+TEST(VersionedGameType, TheFlagsByTheirMeaning)
+{
+    struct Case {
+        char range;
+        uint32_t flags;
+        const char* gameName;
+        uint16_t container;  // 0x8000 multiplayer, 0 single player
+        int players;
+        const char* text;
+    } cases[] = {
+        {'F', 0x00104010, "BNet", 0x8000, 2, "1v1 ladder"},
+        {'F', 0x00104020, "BNet", 0x8000, 4, "2v2 ladder"},
+        {'G', 0x00104040, "BNet", 0x8000, 6, "3v3 ladder"},
+        {'F', 0x00104080, "BNet", 0x8000, 8, "4v4 ladder"},
+        {'F', 0x00104030, "BNet", 0x8000, 4, "unknown"},  // two team sizes
+        // Before 1.32, 0x20 is the one team ladder, and 0x40 no ladder at all.
+        {'E', 0x00000020, "BNet", 0x8000, 6, "3v3 ladder"},
+        {'E', 0x00000020, "BNet", 0x8000, 4, "2v2 ladder"},
+        {'E', 0x00000020, "BNet", 0x8000, 5, "team ladder"},
+        {'E', 0x00010440, "NGTV", 0x8000, 2, "unknown"},
+        // The bare custom bit: Battle.net's ladder by its game name, else custom.
+        {'E', 0x00000001, "BNet", 0x8000, 2, "1v1 ladder"},
+        {'E', 0x00000001, "BNet", 0x8000, 4, "FFA ladder"},
+        {'E', 0x00000001, "BNet", 0, 2, "1v1 ladder"},  // an official replay's container
+        {'E', 0x00000001, "BNet2", 0x8000, 2, "custom"},
+        {'E', 0x00000001, "506", 0x8000, 10, "custom"},
+        {'E', 0x00000009, "Local Game", 0, 2, "single-player"},
+        {'F', 0x0042C009, "Single Player", 0, 2, "single-player"},
+        {'F', 0x00000005, "Game", 0x8000, 2, "single-player"},
+        {'F', 0x0042C009, "TestLanGame2p", 0x8000, 2, "custom"},
+        {'F', 0x00492001, "LOTR", 0x8000, 10, "custom"},
+        {'F', 0x0042C809, "asdfasdf", 0x8000, 2, "private custom"},
+        {'A', 0x00000809, "final", 0x8000, 2, "private custom"},
+        // No type told.
+        {'F', 0x00100000, "w3c-20-ozzpEY2ts-957", 0x8000, 2, "unknown"},
+        {'E', 0x00000000, "Laddergame", 0x8000, 2, "unknown"},
+        {'E', 0x00000008, "Game", 0x8000, 2, "unknown"},
+        {'E', 0x732C0006, "Game", 0x8000, 2, "unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.range) + " " + std::to_string(c.flags) + " " + c.gameName);
+        VersionedReplayPlan plan = TwoPlayers(c.range);
+        plan.header.gameType = c.flags;
+        plan.header.gameName = c.gameName;
+        plan.flags = c.container;
+        plan.header.playerCount = static_cast<uint32_t>(c.players + 1);
+        for (int id = 3; id <= c.players; ++id) {
+            plan.header.players.push_back(ListedPlayer{static_cast<uint8_t>(id), "P" + std::to_string(id), Bytes(1, 0), {}});
+            SlotRecord slot;
+            slot.playerId = static_cast<uint8_t>(id);
+            slot.team = static_cast<uint8_t>(id % 2);
+            plan.header.slots.push_back(slot);
+        }
+        // An observer is no player.
+        plan.header.players.push_back(ListedPlayer{static_cast<uint8_t>(c.players + 1), "Watcher", Bytes(1, 0), {}});
+        SlotRecord observer;
+        observer.playerId = static_cast<uint8_t>(c.players + 1);
+        observer.team = c.range >= 'F' ? 24 : 12;
+        plan.header.slots.push_back(observer);
+        Loaded loaded = Load(VersionedReplayBytes(plan));
+        ASSERT_TRUE(loaded.ok);
+        ASSERT_EQ(loaded.Players().size(), static_cast<size_t>(c.players + 1));
+        EXPECT_STREQ(GameTypeName(loaded.replay.get()), c.text);
+    }
+
+    // The classic header's byte keeps its table.
+    ReplayPlan classic;
+    classic.header.gameType = 1;
+    classic.header.gameName = "BNet";
+    Loaded kept = Load(ReplayBytes(classic));
+    ASSERT_TRUE(kept.ok);
+    EXPECT_STREQ(GameTypeName(kept.replay.get()), "1v1 or FFA");
+}
