@@ -42,6 +42,9 @@ struct PlayerRecord {
     uint32_t actionCount;
     uint32_t apm;
     uint32_t observerTeam;  // the team of observers in this replay's version; 0: team 12
+    // For a player who picked Random, the race (1, 2, 4 or 8, as race) that his
+    // actions tell he played; 0 when unknown. Told by the load (Statistics.h).
+    uint32_t playedRace;
 };
 
 // Owns its record and the nodes behind it.

@@ -443,6 +443,78 @@ TEST(ActionLayouts, ChangedLayoutsWalkOnlyInTheirVersions)
     }
 }
 
+namespace {
+
+// TwoPlayers of the range with the guest's pick and command blocks in its slot,
+// behind the host's move (which no classic reading takes for its own).
+Loaded WithGuestActions(char range, bool renumbered, uint8_t pick, const std::vector<Bytes>& actions)
+{
+    VersionedReplayPlan plan = TwoPlayers(range);
+    if (renumbered)
+        plan.header.metadata = {MetadataRecord{0x38, 4, Bytes{}, {}}};
+    plan.header.slots[1].race = pick;
+    std::vector<Bytes> commands = {CommandBlock(1, MoveAction(range))};
+    for (const Bytes& action : actions)
+        commands.push_back(CommandBlock(2, action));
+    plan.data = VersionedDataWriter().TimeSlot(range == 'A' ? 0x1E : 0x1F, 100, commands).LeaveGame(2).Raw({0x00}).Get();
+    return Load(VersionedReplayBytes(plan));
+}
+
+}  // namespace
+
+// A Random pick shows the race of most of what the player makes: units, buildings
+// and heroes by their object codes, in the orders of each version's layout.
+TEST(PlayedRace, TheRaceOfMostOfWhatHeMakes)
+{
+    auto train = [](char range, const char(&code)[5]) { return AbilityAction(range, 0x10, 0x40, OrderCode(code)); };
+    auto build = [](char range, const char(&code)[5]) { return AbilityAction(range, 0x11, 0x40, OrderCode(code)); };
+    const uint8_t random = 0x60;  // selectable, random
+    struct Case {
+        const char* name;
+        char range;
+        uint8_t pick;
+        std::vector<Bytes> actions;
+        const char* race;
+        bool renumbered = false;  // a 0x38 record: 2.0.2's numbering
+    } cases[] = {
+        {"trains Orc units", 'E', random, {train('E', "opeo"), train('E', "ogru")}, "Random (Orc)"},
+        {"builds, 1.07's one flag byte", 'C', random, {build('C', "hbar")}, "Random (Human)"},
+        {"1.02", 'A', random, {train('A', "ewsp")}, "Random (Night Elf)"},
+        {"summons a hero, 1.13", 'D', random, {train('D', "Udea")}, "Random (Undead)"},
+        {"mixed counts: the most", 'E', random, {train('E', "hpea"), train('E', "uaco"), build('E', "unpl"), train('E', "hpea"), train('E', "uaco")}, "Random (Undead)"},
+        {"a tie tells nothing", 'E', random, {train('E', "hpea"), train('E', "opeo")}, "Random"},
+        {"no objects", 'E', random, {MoveAction('E'), Select(2)}, "Random"},
+        {"built-in orders, items, upgrades, abilities and neutral heroes", 'E', random, {AbilityAction('E', 0x10, 0x40, BuiltInOrder(0x03)), train('E', "stwp"), train('E', "Rhme"), train('E', "AHbz"), train('E', "Nbrn")}, "Random"},
+        {"a custom map's own objects as many as a race's", 'E', random, {train('E', "opeo"), train('E', "h000")}, "Random"},
+        {"Reforged's command-card source", 'F', random, {CommandCardSource(0x7B, OrderCode("AEbu"), OrderCode("etol"))}, "Random (Night Elf)"},
+        {"2.0.2's command-card source", 'G', random, {CommandCardSource(0x7A, OrderCode("AUbu"), OrderCode("uaod"))}, "Random (Undead)", true},
+        {"an ability cut before its order", 'E', random, {Bytes{0x10, 0x40, 0x00, 'o', 'e'}}, "Random"},
+        {"a race that was picked stays", 'E', 0x41, {train('E', "opeo")}, "Human"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = WithGuestActions(c.range, c.renumbered, c.pick, c.actions);
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_NE(loaded.range(), FormatRange::Classic);
+        ASSERT_EQ(loaded.Players().size(), 2u);
+        EXPECT_EQ(loaded.Players()[1], std::string("Moon ") + c.race);
+    }
+
+    // The classic reading keeps the pick.
+    ReplayPlan classic;
+    classic.version = 4;
+    classic.header.others = {OtherPlayer{0x16, 2, "Moon", Bytes(8, 0), Bytes(4, 0)}};
+    classic.header.slots = {Slot{1, 0, 0, 0, 2, 0}, Slot{2, 0, 1, 1, 0x20, 0}};
+    classic.data = DataWriter()
+                       .TimeSlot(100, {CommandBlock(2, {0x10, 0x40, 'o', 'e', 'p', 'o', 0xFF, 0xFF})})
+                       .End()
+                       .Get();
+    Loaded kept = Load(ReplayBytes(classic));
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.range(), FormatRange::Classic);
+    EXPECT_EQ(kept.Players(), (std::vector<std::string>{"Host Orc", "Moon Random"}));
+}
+
 // The versioned header's game type flags by their meaning, with the facts beside
 // them that the text needs: the game name, the container's multiplayer flag and
 // the number of players.
