@@ -372,6 +372,10 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         JsonText(text, "race", RaceText(&player));
         text += ',';
         JsonNumber(text, "raceFlags", player.race);
+        if (const char* played = PlayedRaceText(&player)) {
+            text += ',';
+            JsonText(text, "playedRace", played);
+        }
         text += ',';
         JsonNumber(text, "team", player.team);
         text += ',';

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Readings.h"
+#include "Statistics.h"
 #include "base/Diagnostics.h"
 #include "names/ActionNames.h"
 
@@ -90,6 +91,9 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
         return false;
 
     CountActions(replay);
+    // The classic reading keeps the pick alone.
+    if (reading.ownLayout)
+        TellPlayedRaces(replay, replay->actions);
     return true;
 }
 

@@ -27,7 +27,8 @@ struct Replay : GameInfo {
 
 // Loads the replay at path into replay, replacing what it held. True when the file
 // was read, its game header parsed and its data scanned to the end; then every
-// player record holds its actionCount and apm. False otherwise; the entries are
+// player record holds its actionCount and apm, and in a reading of the file's own
+// layout a Random pick its playedRace (Statistics.h). False otherwise; the entries are
 // then those of the failed scan, or none, never entries of a released buffer.
 //
 // The file's own header chooses the reading (Readings.h), settled at two points:

@@ -23,7 +23,36 @@ const char* RaceText(const PlayerRecord* player)
     case 8:
         return "Undead";
     default:
+        break;
+    }
+    // Beside the pick, the race the load told from his actions (none in the classic reading).
+    switch (player->playedRace) {
+    case 1:
+        return "Random (Human)";
+    case 2:
+        return "Random (Orc)";
+    case 4:
+        return "Random (Night Elf)";
+    case 8:
+        return "Random (Undead)";
+    default:
         return "Random";
+    }
+}
+
+const char* PlayedRaceText(const PlayerRecord* player)
+{
+    switch (player->playedRace) {
+    case 1:
+        return "Human";
+    case 2:
+        return "Orc";
+    case 4:
+        return "Night Elf";
+    case 8:
+        return "Undead";
+    default:
+        return nullptr;
     }
 }
 

@@ -8,8 +8,12 @@ struct PlayerRecord;
 struct Replay;
 
 // "Observer" on the observer team (12; 24 from 1.29 on), else "Human", "Orc",
-// "Night Elf", "Undead" or "Random".
+// "Night Elf", "Undead" or "Random"; a Random pick whose played race the load told
+// shows it beside: "Random (Orc)".
 const char* RaceText(const PlayerRecord* player);
+
+// The played race that the load told for a Random pick ("Orc"), or null.
+const char* PlayedRaceText(const PlayerRecord* player);
 
 // Room for the longest text, "1193:02:47", and its terminator.
 const int kGameTimeTextSize = 16;

@@ -42,6 +42,9 @@ struct PlayerRecord {
     uint32_t actionCount;
     uint32_t apm;
     uint32_t observerTeam;  // the team of observers in this replay's version; 0: team 12
+    // For a player who picked Random, the race (1, 2, 4 or 8, as race) that his
+    // actions tell he played; 0 when unknown. Told by the load (Statistics.h).
+    uint32_t playedRace;
 };
 
 // Owns its record and the nodes behind it.
@@ -60,6 +63,13 @@ struct GameInfo {
     char* mapName = nullptr;       // into mapPath
     char* trailingText = nullptr;  // owned
     uint8_t gameType = 0;
+    // What the versioned header tells the game type by (GameTypeName); the classic
+    // header leaves them as they are here and names gameType alone.
+    bool hasGameFlags = false;
+    uint32_t gameFlags = 0;        // the whole game type dword (its low byte is gameType)
+    bool sizedLadders = false;     // 1.32 on: each ladder bit is one team size
+    bool singlePlayer = false;     // recorded without the container's multiplayer flag
+    bool battleNetLadder = false;  // the game name is "BNet", as Battle.net names its ladder games
     int32_t version = 0;
     uint32_t durationMs = 0;
     char* fullNames = nullptr;  // owned: names that metadata records carry in full
@@ -79,7 +89,11 @@ PlayerRecord* GetPlayer(const unsigned char* bytes, int32_t* size, const Diagnos
 // The record of the player with that id, or null.
 PlayerRecord* FindPlayer(const GameInfo* info, uint32_t id);
 
-// "1v1 or FFA", "custom", "single-player", "team" or "unknown".
+// The game type's text. The classic header's byte: "1v1 or FFA" (1), "custom"
+// (9), "single-player" (13), "team" (32) or "unknown". The versioned header's
+// flags, by their meaning (the rule is at the function): "1v1 ladder" to "4v4
+// ladder", "team ladder", "FFA ladder", "single-player", "private custom",
+// "custom" or "unknown".
 const char* GameTypeName(const GameInfo* info);
 
 // Releases the player list, the decoded strings and the table; accepts an empty

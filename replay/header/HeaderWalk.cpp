@@ -126,6 +126,11 @@ void Clear(GameInfo* info, int32_t version, uint32_t durationMs)
     info->mapName = nullptr;
     info->trailingText = nullptr;
     info->gameType = 0;
+    info->hasGameFlags = false;
+    info->gameFlags = 0;
+    info->sizedLadders = false;
+    info->singlePlayer = false;
+    info->battleNetLadder = false;
     info->fullNames = nullptr;
     info->metadataId = 0;
     info->version = version;

@@ -28,6 +28,8 @@ const uint8_t kMetadataNew = 0x38;
 const uint8_t kProfiles = 3;
 const uint8_t kSlotUsed = 2;
 const uint8_t kSelectableRace = 0x40;
+const char kLadderGameName[] = "BNet";
+const uint16_t kMultiplayer = 0x8000;  // of the container header's flags
 
 // Groups of a mask byte and up to seven data bytes; a data byte whose mask bit is
 // clear is stored one higher. Returns the decoded length.
@@ -256,6 +258,8 @@ bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* d
     for (int text = 0; text < 2; ++text) {
         if (!cursor.TextLength(0, &length))
             return false;
+        if (text == 0)
+            info->battleNetLadder = length == 4 && memcmp(cursor.Checked(0), kLadderGameName, 4) == 0;
         moveTo(cursor.position + length + 1);
     }
     if (!cursor.TextLength(0, &length) ||
@@ -268,6 +272,10 @@ bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* d
         return false;
     info->playerCount = static_cast<int32_t>(count);
     info->gameType = static_cast<uint8_t>(gameType);
+    info->hasGameFlags = true;
+    info->gameFlags = gameType;
+    info->sizedLadders = format.range == FormatRange::Reforged;
+    info->singlePlayer = (format.flags & kMultiplayer) == 0;
     if (info->playerCount < 0)
         return false;
     if (!MakePlayerTable(walk, count, false))

@@ -157,6 +157,36 @@ class OutputModes(unittest.TestCase):
         self.assertEqual(out, BASIC_HEAD.replace("basic.w3g", "--tsv").encode())
 
 
+class PlayedRace(unittest.TestCase):
+    """A file of its own layout: the race a Random pick played, in every view."""
+
+    def test_beside_the_pick_in_every_view(self):
+        self.assertEqual(run("--summary", "random.w3g"), (0, (
+            "random.w3g (1v1 ladder)\n"
+            "Map:      (2)EchoIsles\n"
+            "Duration: 00:01:00\n"
+            "Version:  W3XP 1.26, build 6059 (header 1, patch 26)\n"
+            "\n"
+            "Player  Race                Actions  APM\n"
+            "Grubby  Orc                       0    0\n"
+            "Moon    Random (Night Elf)        3    3\n").encode(), ""))
+        self.assertEqual(run("--summary", "--tsv", "random.w3g"), (0, (
+            "title\trandom.w3g (1v1 ladder)\n"
+            "map\t(2)EchoIsles\n"
+            "duration\t00:01:00\n"
+            "player\tGrubby\tOrc\t0\t0\n"
+            "player\tMoon\tRandom (Night Elf)\t3\t3\n").encode(), ""))
+        code, out, err = run("--summary", "--json", "random.w3g")
+        self.assertEqual((code, err), (0, ""))
+        document = json.loads(out)
+        self.assertEqual(document["gameTypeName"], "1v1 ladder")
+        self.assertEqual(document["players"], [
+            {"id": 1, "name": "Grubby", "race": "Orc", "raceFlags": 2, "team": 0, "colour": 0,
+             "actions": 0, "apm": 0},
+            {"id": 2, "name": "Moon", "race": "Random (Night Elf)", "raceFlags": 32,
+             "playedRace": "Night Elf", "team": 1, "colour": 1, "actions": 3, "apm": 3},
+        ])
+
 class Names(unittest.TestCase):
     def test_tsv_escapes_only_backslash_tab_lf_cr(self):
         code, out, err = run("--tsv", ODD_FILE)

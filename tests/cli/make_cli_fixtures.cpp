@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ReplayWriter.h"
+#include "VersionWriter.h"
 
 using namespace fixture;
 
@@ -136,6 +137,34 @@ Bytes BigBlock()
     return file.Build();
 }
 
+// A 1.26 ladder game in the file's own layout: Grubby (Orc) against Moon, who
+// picked Random and trains Wisps.
+Bytes RandomPick()
+{
+    VersionedReplayPlan plan = PlanForRange('E');
+    plan.header.hostName = "Grubby";
+    plan.header.gameName = "BNet";
+    plan.header.gameType = 0x01;
+    plan.header.players = {ListedPlayer{2, "Moon", Bytes(1, 0), {}}};
+    SlotRecord host;
+    host.playerId = 1;
+    host.race = 0x42;
+    SlotRecord guest;
+    guest.playerId = 2;
+    guest.team = 1;
+    guest.colour = 1;
+    guest.race = 0x60;
+    plan.header.slots = {host, guest};
+    Bytes wisp = AbilityAction('E', 0x10, 0x40, OrderCode("ewsp"));
+    plan.data = VersionedDataWriter()
+                    .StartBlocks()
+                    .TimeSlot(0x1F, 250, {CommandBlock(2, wisp), CommandBlock(2, wisp)})
+                    .LeaveGame(2)
+                    .Raw({0x00})
+                    .Get();
+    return VersionedReplayBytes(plan);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +182,7 @@ int main(int argc, char** argv)
         WriteFileBytes(folder + "/long.w3g", ReplayBytes(Long()));
         WriteFileBytes(folder + "/--tsv", ReplayBytes(Basic()));
         WriteFileBytes(folder + "/big-block.w3g", BigBlock());
+        WriteFileBytes(folder + "/random.w3g", RandomPick());
     } catch (const std::exception& e) {
         fprintf(stderr, "make_cli_fixtures: %s\n", e.what());
         return 1;

@@ -61,6 +61,38 @@ TEST(TextRulesTest, RaceText)
     }
 }
 
+// The played race that the load told stands beside a Random pick only.
+TEST(TextRulesTest, RaceTextWithThePlayedRace)
+{
+    struct Row {
+        uint32_t team;
+        uint32_t race;
+        uint32_t played;
+        const char* text;
+        const char* playedText;  // PlayedRaceText; null: none
+    } rows[] = {
+        {0, 0x20, 1, "Random (Human)", "Human"},
+        {0, 0x20, 2, "Random (Orc)", "Orc"},
+        {0, 0x20, 4, "Random (Night Elf)", "Night Elf"},
+        {0, 0x20, 8, "Random (Undead)", "Undead"},
+        {0, 0x20, 0, "Random", nullptr},
+        {0, 0x20, 3, "Random", nullptr},  // no one race
+        {0, 1, 2, "Human", "Orc"},        // a pick stays
+        {12, 0x20, 2, "Observer", "Orc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.race) + "/" + std::to_string(row.played));
+        PlayerRecord player = {};
+        player.team = row.team;
+        player.race = row.race;
+        player.playedRace = row.played;
+        EXPECT_STREQ(RaceText(&player), row.text);
+        const char* played = PlayedRaceText(&player);
+        EXPECT_EQ(played != nullptr ? std::string(played) : "(none)",
+                  row.playedText != nullptr ? std::string(row.playedText) : "(none)");
+    }
+}
+
 TEST(TextRulesTest, TitleOfFileNameAndGameType)
 {
     char title[64];

@@ -442,3 +442,152 @@ TEST(ActionLayouts, ChangedLayoutsWalkOnlyInTheirVersions)
         }
     }
 }
+
+namespace {
+
+// TwoPlayers of the range with the guest's pick and command blocks in its slot,
+// behind the host's move (which no classic reading takes for its own).
+Loaded WithGuestActions(char range, bool renumbered, uint8_t pick, const std::vector<Bytes>& actions)
+{
+    VersionedReplayPlan plan = TwoPlayers(range);
+    if (renumbered)
+        plan.header.metadata = {MetadataRecord{0x38, 4, Bytes{}, {}}};
+    plan.header.slots[1].race = pick;
+    std::vector<Bytes> commands = {CommandBlock(1, MoveAction(range))};
+    for (const Bytes& action : actions)
+        commands.push_back(CommandBlock(2, action));
+    plan.data = VersionedDataWriter().TimeSlot(range == 'A' ? 0x1E : 0x1F, 100, commands).LeaveGame(2).Raw({0x00}).Get();
+    return Load(VersionedReplayBytes(plan));
+}
+
+}  // namespace
+
+// A Random pick shows the race of most of what the player makes: units, buildings
+// and heroes by their object codes, in the orders of each version's layout.
+TEST(PlayedRace, TheRaceOfMostOfWhatHeMakes)
+{
+    auto train = [](char range, const char(&code)[5]) { return AbilityAction(range, 0x10, 0x40, OrderCode(code)); };
+    auto build = [](char range, const char(&code)[5]) { return AbilityAction(range, 0x11, 0x40, OrderCode(code)); };
+    const uint8_t random = 0x60;  // selectable, random
+    struct Case {
+        const char* name;
+        char range;
+        uint8_t pick;
+        std::vector<Bytes> actions;
+        const char* race;
+        bool renumbered = false;  // a 0x38 record: 2.0.2's numbering
+    } cases[] = {
+        {"trains Orc units", 'E', random, {train('E', "opeo"), train('E', "ogru")}, "Random (Orc)"},
+        {"builds, 1.07's one flag byte", 'C', random, {build('C', "hbar")}, "Random (Human)"},
+        {"1.02", 'A', random, {train('A', "ewsp")}, "Random (Night Elf)"},
+        {"summons a hero, 1.13", 'D', random, {train('D', "Udea")}, "Random (Undead)"},
+        {"mixed counts: the most", 'E', random, {train('E', "hpea"), train('E', "uaco"), build('E', "unpl"), train('E', "hpea"), train('E', "uaco")}, "Random (Undead)"},
+        {"a tie tells nothing", 'E', random, {train('E', "hpea"), train('E', "opeo")}, "Random"},
+        {"no objects", 'E', random, {MoveAction('E'), Select(2)}, "Random"},
+        {"built-in orders, items, upgrades, abilities and neutral heroes", 'E', random, {AbilityAction('E', 0x10, 0x40, BuiltInOrder(0x03)), train('E', "stwp"), train('E', "Rhme"), train('E', "AHbz"), train('E', "Nbrn")}, "Random"},
+        {"a custom map's own objects as many as a race's", 'E', random, {train('E', "opeo"), train('E', "h000")}, "Random"},
+        {"Reforged's command-card source", 'F', random, {CommandCardSource(0x7B, OrderCode("AEbu"), OrderCode("etol"))}, "Random (Night Elf)"},
+        {"2.0.2's command-card source", 'G', random, {CommandCardSource(0x7A, OrderCode("AUbu"), OrderCode("uaod"))}, "Random (Undead)", true},
+        {"an ability cut before its order", 'E', random, {Bytes{0x10, 0x40, 0x00, 'o', 'e'}}, "Random"},
+        {"a race that was picked stays", 'E', 0x41, {train('E', "opeo")}, "Human"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = WithGuestActions(c.range, c.renumbered, c.pick, c.actions);
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_NE(loaded.range(), FormatRange::Classic);
+        ASSERT_EQ(loaded.Players().size(), 2u);
+        EXPECT_EQ(loaded.Players()[1], std::string("Moon ") + c.race);
+    }
+
+    // The classic reading keeps the pick.
+    ReplayPlan classic;
+    classic.version = 4;
+    classic.header.others = {OtherPlayer{0x16, 2, "Moon", Bytes(8, 0), Bytes(4, 0)}};
+    classic.header.slots = {Slot{1, 0, 0, 0, 2, 0}, Slot{2, 0, 1, 1, 0x20, 0}};
+    classic.data = DataWriter()
+                       .TimeSlot(100, {CommandBlock(2, {0x10, 0x40, 'o', 'e', 'p', 'o', 0xFF, 0xFF})})
+                       .End()
+                       .Get();
+    Loaded kept = Load(ReplayBytes(classic));
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.range(), FormatRange::Classic);
+    EXPECT_EQ(kept.Players(), (std::vector<std::string>{"Host Orc", "Moon Random"}));
+}
+
+// The versioned header's game type flags by their meaning, with the facts beside
+// them that the text needs: the game name, the container's multiplayer flag and
+// the number of players.
+TEST(VersionedGameType, TheFlagsByTheirMeaning)
+{
+    struct Case {
+        char range;
+        uint32_t flags;
+        const char* gameName;
+        uint16_t container;  // 0x8000 multiplayer, 0 single player
+        int players;
+        const char* text;
+    } cases[] = {
+        {'F', 0x00104010, "BNet", 0x8000, 2, "1v1 ladder"},
+        {'F', 0x00104020, "BNet", 0x8000, 4, "2v2 ladder"},
+        {'G', 0x00104040, "BNet", 0x8000, 6, "3v3 ladder"},
+        {'F', 0x00104080, "BNet", 0x8000, 8, "4v4 ladder"},
+        {'F', 0x00104030, "BNet", 0x8000, 4, "unknown"},  // two team sizes
+        // Before 1.32, 0x20 is the one team ladder, and 0x40 no ladder at all.
+        {'E', 0x00000020, "BNet", 0x8000, 6, "3v3 ladder"},
+        {'E', 0x00000020, "BNet", 0x8000, 4, "2v2 ladder"},
+        {'E', 0x00000020, "BNet", 0x8000, 5, "team ladder"},
+        {'E', 0x00010440, "NGTV", 0x8000, 2, "unknown"},
+        // The bare custom bit: Battle.net's ladder by its game name, else custom.
+        {'E', 0x00000001, "BNet", 0x8000, 2, "1v1 ladder"},
+        {'E', 0x00000001, "BNet", 0x8000, 4, "FFA ladder"},
+        {'E', 0x00000001, "BNet", 0, 2, "1v1 ladder"},  // an official replay's container
+        {'E', 0x00000001, "BNet2", 0x8000, 2, "custom"},
+        {'E', 0x00000001, "506", 0x8000, 10, "custom"},
+        {'E', 0x00000009, "Local Game", 0, 2, "single-player"},
+        {'F', 0x0042C009, "Single Player", 0, 2, "single-player"},
+        {'F', 0x00000005, "Game", 0x8000, 2, "single-player"},
+        {'F', 0x0042C009, "TestLanGame2p", 0x8000, 2, "custom"},
+        {'F', 0x00492001, "LOTR", 0x8000, 10, "custom"},
+        {'F', 0x0042C809, "asdfasdf", 0x8000, 2, "private custom"},
+        {'A', 0x00000809, "final", 0x8000, 2, "private custom"},
+        // No type told.
+        {'F', 0x00100000, "w3c-20-ozzpEY2ts-957", 0x8000, 2, "unknown"},
+        {'E', 0x00000000, "Laddergame", 0x8000, 2, "unknown"},
+        {'E', 0x00000008, "Game", 0x8000, 2, "unknown"},
+        {'E', 0x732C0006, "Game", 0x8000, 2, "unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.range) + " " + std::to_string(c.flags) + " " + c.gameName);
+        VersionedReplayPlan plan = TwoPlayers(c.range);
+        plan.header.gameType = c.flags;
+        plan.header.gameName = c.gameName;
+        plan.flags = c.container;
+        plan.header.playerCount = static_cast<uint32_t>(c.players + 1);
+        for (int id = 3; id <= c.players; ++id) {
+            plan.header.players.push_back(ListedPlayer{static_cast<uint8_t>(id), "P" + std::to_string(id), Bytes(1, 0), {}});
+            SlotRecord slot;
+            slot.playerId = static_cast<uint8_t>(id);
+            slot.team = static_cast<uint8_t>(id % 2);
+            plan.header.slots.push_back(slot);
+        }
+        // An observer is no player.
+        plan.header.players.push_back(ListedPlayer{static_cast<uint8_t>(c.players + 1), "Watcher", Bytes(1, 0), {}});
+        SlotRecord observer;
+        observer.playerId = static_cast<uint8_t>(c.players + 1);
+        observer.team = c.range >= 'F' ? 24 : 12;
+        plan.header.slots.push_back(observer);
+        Loaded loaded = Load(VersionedReplayBytes(plan));
+        ASSERT_TRUE(loaded.ok);
+        ASSERT_EQ(loaded.Players().size(), static_cast<size_t>(c.players + 1));
+        EXPECT_STREQ(GameTypeName(loaded.replay.get()), c.text);
+    }
+
+    // The classic header's byte keeps its table.
+    ReplayPlan classic;
+    classic.header.gameType = 1;
+    classic.header.gameName = "BNet";
+    Loaded kept = Load(ReplayBytes(classic));
+    ASSERT_TRUE(kept.ok);
+    EXPECT_STREQ(GameTypeName(kept.replay.get()), "1v1 or FFA");
+}
