@@ -8,7 +8,7 @@ struct Column {
     int width;  // pixels
 };
 
-const Column kPlayerColumns[] = {{"Player", 115}, {"Race", 110}, {"Actions", 50}, {"APM", 40}};
+const Column kPlayerColumns[] = {{"Player", 115}, {"Race", 80}, {"Actions", 50}, {"APM", 40}};
 const Column kActionColumns[] = {{"Time", 60}, {"Player", 110}, {"Action", 90}, {"Parameters", 340}};
 
 const COLORREF kListBackground = RGB(255, 255, 255);

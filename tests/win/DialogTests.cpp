@@ -89,7 +89,7 @@ TEST(MainDialog, StartsEmptyWithItsColumnsCaptionAndSystemMenu)
             std::vector<ColumnSeen> columns;
         };
         const ListSeen lists[] = {
-            { IDC_PLAYERS, { { "Player", 115, LVCFMT_LEFT, 0 }, { "Race", 110, LVCFMT_LEFT, 1 },
+            { IDC_PLAYERS, { { "Player", 115, LVCFMT_LEFT, 0 }, { "Race", 80, LVCFMT_LEFT, 1 },
                              { "Actions", 50, LVCFMT_LEFT, 2 }, { "APM", 40, LVCFMT_LEFT, 3 } } },
             { IDC_ACTIONS, { { "Time", 60, LVCFMT_LEFT, 0 }, { "Player", 110, LVCFMT_LEFT, 1 },
                              { "Action", 90, LVCFMT_LEFT, 2 }, { "Parameters", 340, LVCFMT_LEFT, 3 } } },
