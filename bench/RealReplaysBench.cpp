@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Diagnostics.h"
+#include "ReplayWriter.h"
 #include "base/LittleEndian.h"
 #include "Replay.h"
 #include "container/ReplayFormat.h"
@@ -25,25 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<unsigned char> ReadAll(const std::string& path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return bytes;
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(f);
-    return bytes;
-}
-
 // The least a viewer must do: read the file and inflate its blocks. Returns the
 // number of bytes inflated.
 size_t InflateAlone(const std::string& path, std::vector<unsigned char>& out)
 {
-    std::vector<unsigned char> file = ReadAll(path);
+    std::vector<unsigned char> file = fixture::ReadFileBytes(path);
     size_t at = 0;
     if (file.size() >= 16 && std::equal(file.begin(), file.begin() + 4, "GRBN"))
         at = kGrbnPrefixSize + ReadU32(file.data() + 0x0C);
@@ -102,12 +89,7 @@ int main(int argc, char** argv)
     std::string folder = argc > 1 ? argv[1] : getenv("VESMARK_REPLAYS") ? getenv("VESMARK_REPLAYS")
                                                                         : "../shared/replays";
     int repetitions = argc > 2 ? atoi(argv[2]) : 15;
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& item : fs::recursive_directory_iterator(folder, error))
-        if (item.is_regular_file() && item.path().extension() == ".w3g")
-            files.push_back(item.path().string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = fixture::ReplayFilesUnder(folder);
     if (files.empty()) {
         fprintf(stderr, "no .w3g files in %s\n", folder.c_str());
         return 1;

@@ -7,53 +7,44 @@
 #include "base/Text.h"
 #include "names/EntryTexts.h"
 
+namespace {
+
+// A race value that is one race; null for any other value (several flags set
+// make a Random pick).
+const char* SingleRace(uint32_t race)
+{
+    switch (race) {
+    case 1: return "Human";
+    case 2: return "Orc";
+    case 4: return "Night Elf";
+    case 8: return "Undead";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 const char* RaceText(const PlayerRecord* player)
 {
     uint32_t observers = player->observerTeam != 0 ? player->observerTeam : 12;
     if (player->team == observers)
         return "Observer";
     // Whole-value comparisons: a value with several flags set is "Random".
-    switch (player->race) {
-    case 1:
-        return "Human";
-    case 2:
-        return "Orc";
-    case 4:
-        return "Night Elf";
-    case 8:
-        return "Undead";
-    default:
-        break;
-    }
+    if (const char* race = SingleRace(player->race))
+        return race;
     // Beside the pick, the race the load told from his actions (none in the classic reading).
     switch (player->playedRace) {
-    case 1:
-        return "Random (Human)";
-    case 2:
-        return "Random (Orc)";
-    case 4:
-        return "Random (Night Elf)";
-    case 8:
-        return "Random (Undead)";
-    default:
-        return "Random";
+    case 1: return "Random (Human)";
+    case 2: return "Random (Orc)";
+    case 4: return "Random (Night Elf)";
+    case 8: return "Random (Undead)";
+    default: return "Random";
     }
 }
 
 const char* PlayedRaceText(const PlayerRecord* player)
 {
-    switch (player->playedRace) {
-    case 1:
-        return "Human";
-    case 2:
-        return "Orc";
-    case 4:
-        return "Night Elf";
-    case 8:
-        return "Undead";
-    default:
-        return nullptr;
-    }
+    return SingleRace(player->playedRace);
 }
 
 void FormatGameTime(uint32_t timeMs, char buffer[kGameTimeTextSize])

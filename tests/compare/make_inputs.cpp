@@ -83,23 +83,17 @@ std::string Numbered(const char* format, size_t value)
     return name;
 }
 
-Bytes ReadFileBytes(const std::string& path)
+Bytes ReadWhole(const std::string& path)
 {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    Bytes bytes = fixture::ReadFileBytes(path);
+    if (bytes.empty() && !std::filesystem::is_regular_file(path))
         throw std::runtime_error("cannot read " + path);
-    Bytes bytes;
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(f);
     return bytes;
 }
 
 size_t WriteVariants(const std::string& path, const std::filesystem::path& folder)
 {
-    Bytes original = ReadFileBytes(path);
+    Bytes original = ReadWhole(path);
     std::filesystem::create_directories(folder);
     size_t written = 0;
     std::vector<size_t> positions = Positions(original.size());

@@ -21,6 +21,7 @@
 #include "Readings.h"
 #include "Replay.h"
 #include "container/ReplayFile.h"
+#include "ReplayWriter.h"
 #include "TextRules.h"
 
 namespace fs = std::filesystem;
@@ -29,13 +30,8 @@ namespace {
 
 std::vector<fs::path> ReplayFiles(const char* folder)
 {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const auto& item : fs::recursive_directory_iterator(folder, error))
-        if (item.is_regular_file() && item.path().extension() == ".w3g")
-            files.push_back(item.path());
-    std::sort(files.begin(), files.end());
-    return files;
+    std::vector<std::string> names = fixture::ReplayFilesUnder(folder);
+    return std::vector<fs::path>(names.begin(), names.end());
 }
 
 // Why the load refuses a file: the stage, and for the scan the byte behind which

@@ -283,12 +283,7 @@ std::vector<std::string> FixtureFiles()
 // (n > 0) only n of them, spread evenly over the list.
 std::vector<std::string> RealFiles(const char* folder)
 {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& item : fs::recursive_directory_iterator(folder, error))
-        if (item.is_regular_file() && item.path().extension() == ".w3g")
-            files.push_back(item.path().string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = fixture::ReplayFilesUnder(folder);
     const char* limit = getenv("VESMARK_PARALLEL_REPLAYS");
     size_t n = limit != nullptr ? strtoul(limit, nullptr, 10) : 0;
     if (n == 0 || n >= files.size())
