@@ -312,7 +312,7 @@ static void JsonParts(std::string& text, const ActionEntry& entry)
 {
     text += ",\"parts\":[";
     NamingRules rules;
-    rules.customMap = entry.owner->customMap;
+    rules.customMap = entry.owner->PlaysCustomMap();
     ForEachPart(&entry, rules, JsonPart, &text);
     text += ']';
 }
@@ -357,7 +357,7 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         text += format->actions == ActionSet::Renumbered ? "true" : "false";
         text += ',';
         JsonKey(text, "customMap");
-        text += replay.actions.customMap ? "true" : "false";
+        text += replay.actions.PlaysCustomMap() ? "true" : "false";
         text += '}';
     }
     text += ",\"players\":[";

@@ -351,26 +351,39 @@ bool IsEditorCode(uint32_t code)
     return code >> 16 != 0x000D && second >= '0' && second <= '9';
 }
 
+namespace {
+
+// The code of four bytes at action + at, when they lie inside, is a World-Editor
+// id; its second character (the third byte) is looked at first, which rules out
+// nearly every other.
+bool EditorCodeAt(const unsigned char* action, int32_t length, int32_t at)
+{
+    if (at + 4 > length || action[at + 2] < '0' || action[at + 2] > '9')
+        return false;
+    return IsEditorCode(ReadU32(action + at));
+}
+
+}  // namespace
+
 bool OrdersEditorObject(ActionSet set, const unsigned char* action, int32_t length)
 {
     Meaning meaning = ActionRowOf(set, action[0]).meaning;
-    Cursor fields(action, length);
-    if (meaning == M::CommandCard)  // the ability, and the order it gives
-        return IsEditorCode(fields.U32(9)) || IsEditorCode(fields.U32(13));
     if (meaning >= M::Ability && meaning <= M::TwoTargets)
-        return IsEditorCode(fields.U32(1 + ActionFieldsOf(set).abilityFlagBytes));
+        return EditorCodeAt(action, length, 1 + ActionFieldsOf(set).abilityFlagBytes);
+    if (meaning == M::CommandCard)  // the ability, and the order it gives
+        return EditorCodeAt(action, length, 9) || EditorCodeAt(action, length, 13);
     if (meaning != M::Select && meaning != M::HotKeySelect)
         return false;
     // A selection ends with the subgroup it makes, by the type of its units: a
     // look at the last 13 bytes, and a walk to be sure only when they say so.
-    if (length < 13 || ActionRowOf(set, action[length - 13]).meaning != M::Subgroup ||
-        !IsEditorCode(fields.U32(length - 12)))
+    if (length < 13 || !EditorCodeAt(action, length, length - 12) ||
+        ActionRowOf(set, action[length - 13]).meaning != M::Subgroup)
         return false;
     for (int32_t at = 0; at < length;) {
         int32_t size = ActionLength(set, action + at, length - at);
         if (size <= 0)
             return false;
-        if (ActionRowOf(set, action[at]).meaning == M::Subgroup && IsEditorCode(Cursor(action + at, size).U32(1)))
+        if (ActionRowOf(set, action[at]).meaning == M::Subgroup && EditorCodeAt(action + at, size, 1))
             return true;
         at += size;
     }

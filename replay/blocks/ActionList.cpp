@@ -164,8 +164,6 @@ private:
         entry.actionId = actions[0];
         entry.length = 3 + l;
         list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
-        if (!list_.customMap && OrdersEditorObject(set_, actions, l))
-            list_.customMap = true;
     }
 
     // Whether a command block of these actions (l >= 1) is listed; ending tells
@@ -243,7 +241,23 @@ void ActionList::Clear()
     count = 0;
     stream = nullptr;
     streamLength = 0;
-    customMap = false;
+    customMap = 0;
+}
+
+bool ActionList::PlaysCustomMap() const
+{
+    uint8_t told = customMap.load(std::memory_order_relaxed);
+    if (told == 0) {
+        told = 1;
+        for (int32_t i = 0; i < count && told == 1; ++i) {
+            const ActionEntry& entry = entries[i];
+            if (entry.blockType == 0x1F && entry.length > 3 &&
+                OrdersEditorObject(entry.actionSet, stream + entry.offset + 3, entry.length - 3))
+                told = 2;
+        }
+        customMap.store(told, std::memory_order_relaxed);
+    }
+    return told == 2;
 }
 
 const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut)

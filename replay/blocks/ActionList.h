@@ -3,6 +3,7 @@
 // per listed command block of a time slot.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "container/ReplayFormat.h"
@@ -38,11 +39,8 @@ struct ActionList {
     const unsigned char* stream = nullptr;  // borrowed scanned data
     int32_t streamLength = 0;
     uint32_t gameTimeMs = 0;
-    const unsigned char* cursor = nullptr;  // where the scan stopped
-    // The game is played on a custom map: a listed command block orders an object
-    // by a World-Editor id (actions/ActionTable.h). Its objects are then not named
-    // by the game's data (names/Parts.h).
-    bool customMap = false;
+    const unsigned char* cursor = nullptr;      // where the scan stopped
+    mutable std::atomic<uint8_t> customMap{0};  // 0 not told yet, 1 melee, 2 custom
 
     ActionList() = default;
     ActionList(const ActionList&) = delete;
@@ -67,6 +65,12 @@ struct ActionList {
     bool ScanReplayData(const unsigned char* bytes, int32_t length);
     // Gives every command-block entry the set, once the numbering is settled.
     void SettleActionSet(ActionSet set);
+    // Whether the game is played on a custom map: a listed command block orders or
+    // selects an object by a World-Editor id (actions/ActionTable.h); its objects
+    // are then not named by the game's data (names/Parts.h). Told by a walk of the
+    // entries the first time it is asked, so a load that names nothing pays nothing;
+    // threads that ask at once walk alike and store the same answer.
+    bool PlaysCustomMap() const;
     // Frees the entry array; the scanned bytes are borrowed and stay.
     void Clear();
 

@@ -52,7 +52,7 @@ const char* ClassicParameters(Meaning meaning, const unsigned char* bytes, int32
 NamingRules RulesOf(const ActionEntry* entry)
 {
     NamingRules rules;
-    rules.customMap = entry->owner != nullptr && entry->owner->customMap;
+    rules.customMap = entry->owner != nullptr && entry->owner->PlaysCustomMap();
     return rules;
 }
 

@@ -120,7 +120,7 @@ TEST(Parts, ACustomMapsCodesKeepTheirIds)
         SCOPED_TRACE(c.name);
         Replay replay;
         ASSERT_TRUE(LoadReplay(&replay, WriteGame(c.blocks).c_str()));
-        EXPECT_EQ(replay.actions.customMap, c.custom);
+        EXPECT_EQ(replay.actions.PlaysCustomMap(), c.custom);
         EXPECT_EQ(Row(replay, 0)[1], c.train);
         EXPECT_EQ(Row(replay, 0)[0], c.custom || std::string(c.train) == "Hxyz" ? "Order" : "Summon");
     }
@@ -129,7 +129,7 @@ TEST(Parts, ACustomMapsCodesKeepTheirIds)
         Bytes select = ByteWriter().U8(0x16).U8(1).U16(1).U32(0x32FE).U32(0x32FE).U8(0x1A).U8(0x19).U32(type).U32(0x32FE).U32(0x32FE).Get();
         Replay replay;
         ASSERT_TRUE(LoadReplay(&replay, WriteGame({select, Ability(0x10, Code("hpea"))}).c_str()));
-        EXPECT_EQ(replay.actions.customMap, custom);
+        EXPECT_EQ(replay.actions.PlaysCustomMap(), custom);
         EXPECT_EQ(Row(replay, 1)[1], custom ? "hpea" : "Peasant (hpea)");
     }
 
