@@ -5,12 +5,11 @@ over small tables in a temporary folder (the committed file is only read).
     test_make_names.py [SCRIPT]     (SCRIPT: by default ../../scripts/make-names)
 """
 
-import importlib.machinery
-import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -18,10 +17,11 @@ SCRIPT = os.path.join(HERE, "..", "..", "scripts", "make-names")
 
 
 def load(path):
-    loader = importlib.machinery.SourceFileLoader("make_names", path)
-    spec = importlib.util.spec_from_loader("make_names", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    # The script has no .py ending, so it is compiled into a module of its own.
+    module = types.ModuleType("make_names")
+    module.__file__ = path
+    with open(path, encoding="utf-8") as source:
+        exec(compile(source.read(), path, "exec"), module.__dict__)
     return module
 
 
