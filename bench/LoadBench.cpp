@@ -22,6 +22,7 @@
 
 #include "Replay.h"
 #include "ReplayWriter.h"
+#include "base/LittleEndian.h"
 
 using namespace fixture;
 
@@ -145,31 +146,12 @@ void WriteBenchReplay()
     WriteFileBytes(replayPath, ReplayBytes(plan));
 }
 
-Bytes ReadAll(const std::string& path)
-{
-    Bytes bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    fclose(file);
-    return bytes;
-}
-
-uint32_t Le32(const unsigned char* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The zlib work alone: the same buffer, the same blocks, straight from memory.
 void BM_InflateOnly(benchmark::State& state)
 {
-    Bytes file = ReadAll(replayPath);
-    uint32_t dataSize = Le32(&file[40]);
-    int32_t blocks = static_cast<int32_t>(Le32(&file[44]));
+    Bytes file = fixture::ReadFileBytes(replayPath);
+    uint32_t dataSize = ReadU32(&file[40]);
+    int32_t blocks = static_cast<int32_t>(ReadU32(&file[44]));
     for (auto _ : state) {
         unsigned char* data = static_cast<unsigned char*>(calloc(dataSize, 1));
         size_t at = 64;

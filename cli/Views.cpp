@@ -269,8 +269,8 @@ static void JsonPart(const ActionPart& part, void* context)
         }
     }
     if (part.hasObject) {
-        char code[5] = {static_cast<char>(part.object >> 24), static_cast<char>(part.object >> 16),
-                        static_cast<char>(part.object >> 8), static_cast<char>(part.object), '\0'};
+        char code[5];
+        ObjectCodeText(part.object, code);
         text += ',';
         JsonText(text, "object", code);
         if (part.objectName != nullptr) {

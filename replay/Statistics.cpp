@@ -20,8 +20,7 @@ const int kRaceCount = 4;
 const int kMapObjects = kRaceCount;
 
 const uint8_t kCommandBlock = 0x1F;
-const int32_t kActionId = 3;           // behind the player id and the length
-const int32_t kCommandCardOrder = 16;  // behind the object (two dwords) and the ability
+const int32_t kActionId = 3;  // behind the player id and the length
 
 bool PickedRandom(const PlayerRecord* player)
 {
@@ -41,9 +40,9 @@ int32_t OrderOffset(const ActionEntry& entry, const unsigned char* bytes)
     switch (ActionRowOf(entry.actionSet, bytes[kActionId]).meaning) {
     case Meaning::Ability:
     case Meaning::PointOrder:
-        return kActionId + 1 + ActionFieldsOf(entry.actionSet).abilityFlagBytes;
+        return kActionId + AbilityOrderAt(entry.actionSet);
     case Meaning::CommandCard:
-        return kCommandCardOrder;
+        return kActionId + kCardOrderAt;
     default:
         return -1;
     }
@@ -55,11 +54,8 @@ int32_t OrderOffset(const ActionEntry& entry, const unsigned char* bytes)
 // object codes.
 int RaceOfOrder(uint32_t order)
 {
-    if ((order >> 16) == 0x000D)
+    if (!IsObjectCode(order))
         return -1;
-    for (int shift = 0; shift < 32; shift += 8)
-        if (((order >> shift) & 0xFF) == 0)
-            return -1;
     const GameObject* object = FindGameObject(order);
     if (object == nullptr)
         return kMapObjects;

@@ -342,13 +342,25 @@ bool WalkActions(ActionSet set, const unsigned char* actions, int32_t length)
     return at == length;
 }
 
+bool IsObjectCode(uint32_t order)
+{
+    if (order >> 16 == 0x000D)
+        return false;
+    for (int shift = 0; shift < 32; shift += 8)
+        if ((order >> shift & 0xFF) == 0)
+            return false;
+    return true;
+}
+
+int32_t AbilityOrderAt(ActionSet set)
+{
+    return 1 + ActionFieldsOf(set).abilityFlagBytes;
+}
+
 bool IsEditorCode(uint32_t code)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        if ((code >> shift & 0xFF) == 0)
-            return false;
     uint8_t second = static_cast<uint8_t>(code >> 16);
-    return code >> 16 != 0x000D && second >= '0' && second <= '9';
+    return IsObjectCode(code) && second >= '0' && second <= '9';
 }
 
 namespace {
@@ -369,9 +381,9 @@ bool OrdersEditorObject(ActionSet set, const unsigned char* action, int32_t leng
 {
     Meaning meaning = ActionRowOf(set, action[0]).meaning;
     if (meaning >= M::Ability && meaning <= M::TwoTargets)
-        return EditorCodeAt(action, length, 1 + ActionFieldsOf(set).abilityFlagBytes);
+        return EditorCodeAt(action, length, AbilityOrderAt(set));
     if (meaning == M::CommandCard)  // the ability, and the order it gives
-        return EditorCodeAt(action, length, 9) || EditorCodeAt(action, length, 13);
+        return EditorCodeAt(action, length, kCardAbilityAt) || EditorCodeAt(action, length, kCardOrderAt);
     if (meaning != M::Select && meaning != M::HotKeySelect)
         return false;
     // A selection ends with the subgroup it makes, by the type of its units: a

@@ -155,6 +155,17 @@ int32_t ActionLength(ActionSet set, const unsigned char* action, int32_t availab
 // their end.
 bool WalkActions(ActionSet set, const unsigned char* actions, int32_t length);
 
+// Whether an order id is a four-character object code (four non-zero bytes, the
+// first character in the high byte) rather than one of the game's orders
+// (0x000Dnnnn).
+bool IsObjectCode(uint32_t order);
+
+// Where, from an action's id byte, the order id of an ability action (0x10-0x15)
+// lies in this set; a command-card source's ability and order.
+int32_t AbilityOrderAt(ActionSet set);
+const int32_t kCardAbilityAt = 9;  // behind the object (two dwords)
+const int32_t kCardOrderAt = 13;
+
 // Whether a four-character code is a World-Editor id (a second character that is
 // a digit: "h005", "I00T", "A013"); the game's own objects have none.
 bool IsEditorCode(uint32_t code);

@@ -1,9 +1,5 @@
 #include "names/EntryTexts.h"
 
-#include <cstdio>
-#include <cstring>
-#include <initializer_list>
-
 #include "actions/ActionTable.h"
 #include "base/Cursor.h"
 #include "base/Text.h"

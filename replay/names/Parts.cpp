@@ -1,7 +1,6 @@
 #include "names/Parts.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -79,18 +78,6 @@ const char* FixedVerb(Meaning meaning)
 
 const uint32_t kNoObject = 0xFFFFFFFF;
 
-// Order ids: 0x000Dnnnn are the game's orders; four non-zero bytes are a
-// four-character code (first character in the high byte).
-bool IsCode(uint32_t order)
-{
-    if (order >> 16 == 0x000D)
-        return false;
-    for (int shift = 0; shift < 32; shift += 8)
-        if ((order >> shift & 0xFF) == 0)
-            return false;
-    return true;
-}
-
 const char* KindVerb(ObjectKind kind)
 {
     switch (kind) {
@@ -133,7 +120,7 @@ public:
     void Tell()
     {
         const ActionFields& fields = ActionFieldsOf(set_);
-        int64_t order = 1 + fields.abilityFlagBytes;
+        int64_t order = AbilityOrderAt(set_);
         int64_t point = order + 4 + fields.abilityPointGap;
         const char* verb = FixedVerb(part_->meaning);
         if (verb != nullptr)
@@ -173,22 +160,22 @@ public:
             const char* how = mode == 1 ? "select" : mode == 2 ? "deselect"
                                                                : nullptr;
             if (how != nullptr)
-                Piece("%s %u %s", how, count, count == 1 ? "unit" : "units");
+                text_.Append("%s %u %s", how, count, count == 1 ? "unit" : "units");
             else
-                Piece("mode %u, %u %s", mode, count, count == 1 ? "unit" : "units");
+                text_.Append("mode %u, %u %s", mode, count, count == 1 ? "unit" : "units");
             break;
         }
         case M::HotKeyAssign:
-            Piece("group %u: %u %s", a_.Byte(1) + 1u, a_.U16(2), a_.U16(2) == 1 ? "unit" : "units");
+            text_.Append("group %u: %u %s", a_.Byte(1) + 1u, a_.U16(2), a_.U16(2) == 1 ? "unit" : "units");
             break;
         case M::HotKeySelect:
-            Piece("group %u", a_.Byte(1) + 1u);
+            text_.Append("group %u", a_.Byte(1) + 1u);
             break;
         case M::SubgroupNumber:
             if (a_.Byte(1) == 0xFF)
-                Piece("update");
+                text_.Append("update");
             else
-                Piece("subgroup %u", a_.Byte(1));
+                text_.Append("subgroup %u", a_.Byte(1));
             break;
         case M::Subgroup:
             Object(1);
@@ -203,7 +190,7 @@ public:
             Target(1);
             break;
         case M::RemoveFromQueue:
-            Piece("slot %u: ", a_.Byte(1));
+            text_.Append("slot %u: ", a_.Byte(1));
             Object(2);
             break;
         case M::Cheat:
@@ -211,14 +198,14 @@ public:
             break;
         case M::AllyOptions: {
             uint32_t flags = a_.U32(2);
-            Piece("slot %u: flags %u", a_.Byte(1), static_cast<unsigned>(flags));
+            text_.Append("slot %u: flags %u", a_.Byte(1), static_cast<unsigned>(flags));
             if (flags & ActionFieldsOf(set_).alliedVictory)
-                Piece(", allied victory");
+                text_.Append(", allied victory");
             break;
         }
         case M::Transfer:
-            Piece("to slot %u: %u gold, %u lumber", a_.Byte(1), static_cast<unsigned>(a_.U32(2)),
-                  static_cast<unsigned>(a_.U32(6)));
+            text_.Append("to slot %u: %u gold, %u lumber", a_.Byte(1), static_cast<unsigned>(a_.U32(2)),
+                         static_cast<unsigned>(a_.U32(6)));
             break;
         case M::TriggerChat:
             TextField(9, "");
@@ -227,7 +214,7 @@ public:
             TextField(1, "");
             break;
         case M::SetSpeed:
-            Piece("speed %u", a_.Byte(1));
+            text_.Append("speed %u", a_.Byte(1));
             break;
         case M::ScenarioTrigger:
             Values(1, set_ == ActionSet::Early ? 2 : 3);
@@ -255,16 +242,16 @@ public:
             GameCache(false);
             break;
         case M::ArrowKey:
-            Piece("key %u", a_.Byte(1));
+            text_.Append("key %u", a_.Byte(1));
             break;
         case M::MouseEvent:
-            Piece("event %u", a_.Byte(1));
+            text_.Append("event %u", a_.Byte(1));
             Point(2);
-            Piece(", button %u", a_.Byte(10));
+            text_.Append(", button %u", a_.Byte(10));
             break;
         case M::W3Api:
-            Piece("command %u, data %u, %u bytes", static_cast<unsigned>(a_.U32(1)), static_cast<unsigned>(a_.U32(5)),
-                  static_cast<unsigned>(a_.U32(9)));
+            text_.Append("command %u, data %u, %u bytes", static_cast<unsigned>(a_.U32(1)), static_cast<unsigned>(a_.U32(5)),
+                         static_cast<unsigned>(a_.U32(9)));
             break;
         case M::SyncData: {  // an empty value is not shown
             int64_t value = 1;
@@ -273,7 +260,7 @@ public:
             break;
         }
         case M::FrameEvent:  // an empty text is not shown
-            Piece("event %u", static_cast<unsigned>(a_.U32(9)));
+            text_.Append("event %u", static_cast<unsigned>(a_.U32(9)));
             if (a_.Byte(17) != 0)
                 TextField(17, ": ");
             break;
@@ -297,23 +284,10 @@ public:
     }
 
 private:
-    bool Piece(const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-    {
-        char piece[TextBuilder::kMaxPiece];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(piece, sizeof piece, format, args);
-        va_end(args);
-        return text_.AppendBytes(piece, strlen(piece));
-    }
-
     void Separate()
     {
         if (text_.Get()[0] != '\0')
-            Piece(", ");
+            text_.Append(", ");
     }
 
     // What an order id names: its name, or its object's.
@@ -322,14 +296,14 @@ private:
         uint32_t order = a_.U32(at);
         part_->hasOrder = true;
         part_->orderId = order;
-        if (!IsCode(order)) {
+        if (!IsObjectCode(order)) {
             const GameOrder* known = FindGameOrder(order);
             if (known != nullptr && known->name[0] != '\0') {
                 part_->order = known->name;
                 part_->action = known->name;
             } else {
                 part_->action = "Order";
-                Piece("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+                text_.Append("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
             }
             return;
         }
@@ -343,17 +317,17 @@ private:
     {
         uint32_t order = a_.U32(at);
         Separate();
-        if (IsCode(order)) {  // the type of what the second point holds
-            Piece("with ");
+        if (IsObjectCode(order)) {  // the type of what the second point holds
+            text_.Append("with ");
             ObjectText(order, ShownObject(order));
         } else {
             const GameOrder* known = FindGameOrder(order);
             if (known != nullptr && known->name[0] != '\0')
-                Piece("then %s", known->name);
+                text_.Append("then %s", known->name);
             else
-                Piece("then order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+                text_.Append("then order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
         }
-        Piece(" at (%d, %d)", Coordinate(Float(a_, point)), Coordinate(Float(a_, point + 4)));
+        text_.Append(" at (%d, %d)", Coordinate(Float(a_, point)), Coordinate(Float(a_, point + 4)));
     }
 
     // The row of a code whose game name is shown: only in melee games.
@@ -367,35 +341,32 @@ private:
 
     void ObjectText(uint32_t code, const GameObject* object)
     {
-        char chars[5] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
-                         static_cast<char>(code), '\0'};
-        for (char& c : chars)  // the code's bytes come from the file
-            if (c != '\0' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E))
-                c = '?';
+        char chars[5];
+        ObjectCodeText(code, chars);
         if (!part_->hasObject) {
             part_->hasObject = true;
             part_->object = code;
             part_->objectName = object != nullptr ? object->name : nullptr;
         }
         if (object != nullptr)
-            Piece("%s (%s)", object->name, chars);
+            text_.Append("%s (%s)", object->name, chars);
         else
-            Piece("%s", chars);
+            text_.Append("%s", chars);
     }
 
     // A unit type's code (subgroups, queues).
     void Object(int64_t at)
     {
         uint32_t code = a_.U32(at);
-        if (IsCode(code)) {
+        if (IsObjectCode(code)) {
             ObjectText(code, ShownObject(code));
             return;
         }
         const GameOrder* known = FindGameOrder(code);
         if (known != nullptr && known->name[0] != '\0')
-            Piece("%s", known->name);
+            text_.Append("%s", known->name);
         else
-            Piece("order 0x%X (%u)", static_cast<unsigned>(code), static_cast<unsigned>(code));
+            text_.Append("order 0x%X (%u)", static_cast<unsigned>(code), static_cast<unsigned>(code));
     }
 
     void Point(int64_t at)
@@ -408,7 +379,7 @@ private:
         const char* lead = "";
         if (text_.Get()[0] != '\0')
             lead = part_->hasObject ? " at " : ", ";
-        Piece("%s(%d, %d)", lead, static_cast<int>(x), static_cast<int>(y));
+        text_.Append("%s(%d, %d)", lead, static_cast<int>(x), static_cast<int>(y));
     }
 
     void Target(int64_t at)
@@ -419,9 +390,9 @@ private:
         part_->target = first;
         Separate();
         if (first == kNoObject && second == kNoObject)
-            Piece("no target");
+            text_.Append("no target");
         else
-            Piece("#%X", static_cast<unsigned>(first));
+            text_.Append("#%X", static_cast<unsigned>(first));
     }
 
     void Item(int64_t at)
@@ -430,7 +401,7 @@ private:
         uint32_t second = a_.U32(at + 4);
         if (first == kNoObject && second == kNoObject)
             return;
-        Piece(", item #%X", static_cast<unsigned>(first));
+        text_.Append(", item #%X", static_cast<unsigned>(first));
     }
 
     // The cheats that carry a value: an amount (0x27, 0x28, 0x2D) or a number
@@ -440,8 +411,8 @@ private:
         switch (part_->actionId) {
         case 0x27:
         case 0x28:
-        case 0x2D: Piece("amount %d", static_cast<int>(a_.U32(2))); break;
-        case 0x2E: Piece("value %g", static_cast<double>(Float(a_, 1))); break;
+        case 0x2D: text_.Append("amount %d", static_cast<int>(a_.U32(2))); break;
+        case 0x2E: text_.Append("value %g", static_cast<double>(Float(a_, 1))); break;
         default: break;
         }
     }
@@ -450,21 +421,21 @@ private:
     void Values(int64_t at, int count)
     {
         for (int i = 0; i < count; ++i)
-            Piece(i == 0 ? "%u" : ", %u", static_cast<unsigned>(a_.U32(at + 4 * i)));
+            text_.Append(i == 0 ? "%u" : ", %u", static_cast<unsigned>(a_.U32(at + 4 * i)));
     }
 
     // The command card's source: the ability and the order it gives.
     void CommandCard()
     {
-        uint32_t ability = a_.U32(9);
-        uint32_t order = a_.U32(13);
+        uint32_t ability = a_.U32(kCardAbilityAt);
+        uint32_t order = a_.U32(kCardOrderAt);
         part_->hasOrder = true;
         part_->orderId = order;
         // The race build abilities (AHbu, AObu, AEbu, AUbu) place the building
         // their code names.
         uint8_t race = static_cast<uint8_t>(ability >> 16);
         bool build = (ability & 0xFF00FFFF) == 0x41006275 && race != 0 && strchr("HOEU", race) != nullptr;
-        if (IsCode(order)) {
+        if (IsObjectCode(order)) {
             const GameObject* object = ShownObject(order);
             part_->action = object != nullptr ? KindVerb(object->kind) : build ? "Build"
                                                                                : "Order";
@@ -477,9 +448,9 @@ private:
             part_->action = known->name;
         } else {
             part_->action = "Command Card";
-            Piece("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+            text_.Append("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
         }
-        if (IsCode(ability)) {
+        if (IsObjectCode(ability)) {
             const GameObject* object = ShownObject(ability);
             Separate();
             ObjectText(ability, object);
@@ -514,7 +485,7 @@ private:
             if (!TextField(at, i == 0 ? "" : ", ", &at))
                 return;
         if (withValue && a_.Has(at, 4))
-            Piece(" = %u", static_cast<unsigned>(a_.U32(at)));
+            text_.Append(" = %u", static_cast<unsigned>(a_.U32(at)));
     }
 
     void Unknown()
@@ -523,9 +494,9 @@ private:
         part_->action = "Unknown Action";
         part_->raw = a_.Checked(0);
         part_->rawLength = static_cast<int32_t>(size);
-        Piece("id %u, %d bytes", part_->actionId, static_cast<int>(size));
+        text_.Append("id %u, %d bytes", part_->actionId, static_cast<int>(size));
         for (int64_t i = 1; i < size && text_.Fits(3); ++i)
-            Piece(i == 1 ? ": %02X" : " %02X", a_.Byte(i));
+            text_.Append(i == 1 ? ": %02X" : " %02X", a_.Byte(i));
     }
 
     Cursor a_;  // the action, its id at 0; missing bytes read as 0
@@ -567,6 +538,15 @@ int Walk(const ActionEntry* entry, const NamingRules& rules, bool firstOnly, Tel
 }
 
 }  // namespace
+
+void ObjectCodeText(uint32_t code, char text[5])
+{
+    for (int i = 0; i < 4; ++i) {
+        unsigned char c = static_cast<unsigned char>(code >> (24 - 8 * i));
+        text[i] = c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?';  // the bytes come from the file
+    }
+    text[4] = '\0';
+}
 
 int ForEachPart(const ActionEntry* entry, const NamingRules& rules, PartSink sink, void* context)
 {

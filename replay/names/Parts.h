@@ -47,6 +47,10 @@ struct ActionPart {
     int32_t rawLength = 0;
 };
 
+// An object code's four characters as the game writes them ("hpea"), a byte that
+// is no printable character as '?'.
+void ObjectCodeText(uint32_t code, char text[5]);
+
 typedef void (*PartSink)(const ActionPart& part, void* context);
 
 // Hands each action of a command-block entry to sink in order; the bytes behind
