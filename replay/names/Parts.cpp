@@ -78,6 +78,13 @@ const char* FixedVerb(Meaning meaning)
 
 const uint32_t kNoObject = 0xFFFFFFFF;
 
+// The game's name of an order id, or null when no source names it.
+const char* GameOrderName(uint32_t order)
+{
+    const GameOrder* known = FindGameOrder(order);
+    return known != nullptr && known->name[0] != '\0' ? known->name : nullptr;
+}
+
 const char* KindVerb(ObjectKind kind)
 {
     switch (kind) {
@@ -297,14 +304,10 @@ private:
         part_->hasOrder = true;
         part_->orderId = order;
         if (!IsObjectCode(order)) {
-            const GameOrder* known = FindGameOrder(order);
-            if (known != nullptr && known->name[0] != '\0') {
-                part_->order = known->name;
-                part_->action = known->name;
-            } else {
-                part_->action = "Order";
-                text_.Append("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
-            }
+            part_->order = GameOrderName(order);
+            part_->action = part_->order != nullptr ? part_->order : "Order";
+            if (part_->order == nullptr)
+                OrderNumber(order);
             return;
         }
         const GameObject* object = ShownObject(order);
@@ -321,11 +324,8 @@ private:
             text_.Append("with ");
             ObjectText(order, ShownObject(order));
         } else {
-            const GameOrder* known = FindGameOrder(order);
-            if (known != nullptr && known->name[0] != '\0')
-                text_.Append("then %s", known->name);
-            else
-                text_.Append("then order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+            text_.Append("then ");
+            OrderText(order);
         }
         text_.Append(" at (%d, %d)", Coordinate(Float(a_, point)), Coordinate(Float(a_, point + 4)));
     }
@@ -362,11 +362,21 @@ private:
             ObjectText(code, ShownObject(code));
             return;
         }
-        const GameOrder* known = FindGameOrder(code);
-        if (known != nullptr && known->name[0] != '\0')
-            text_.Append("%s", known->name);
+        OrderText(code);
+    }
+
+    // An order by its name, or by number when no source names it.
+    void OrderText(uint32_t order)
+    {
+        if (const char* name = GameOrderName(order))
+            text_.Append("%s", name);
         else
-            text_.Append("order 0x%X (%u)", static_cast<unsigned>(code), static_cast<unsigned>(code));
+            OrderNumber(order);
+    }
+
+    void OrderNumber(uint32_t order)
+    {
+        text_.Append("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
     }
 
     void Point(int64_t at)
@@ -442,14 +452,10 @@ private:
             ObjectText(order, object);
             return;
         }
-        const GameOrder* known = FindGameOrder(order);
-        if (known != nullptr && known->name[0] != '\0') {
-            part_->order = known->name;
-            part_->action = known->name;
-        } else {
-            part_->action = "Command Card";
-            text_.Append("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
-        }
+        part_->order = GameOrderName(order);
+        part_->action = part_->order != nullptr ? part_->order : "Command Card";
+        if (part_->order == nullptr)
+            OrderNumber(order);
         if (IsObjectCode(ability)) {
             const GameObject* object = ShownObject(ability);
             Separate();

@@ -141,20 +141,11 @@ Bytes BigBlock()
 // picked Random and trains Wisps.
 Bytes RandomPick()
 {
-    VersionedReplayPlan plan = PlanForRange('E');
-    plan.header.hostName = "Grubby";
+    VersionedReplayPlan plan = TwoPlayersPlan('E');
     plan.header.gameName = "BNet";
     plan.header.gameType = 0x01;
-    plan.header.players = {ListedPlayer{2, "Moon", Bytes(1, 0), {}}};
-    SlotRecord host;
-    host.playerId = 1;
-    host.race = 0x42;
-    SlotRecord guest;
-    guest.playerId = 2;
-    guest.team = 1;
-    guest.colour = 1;
-    guest.race = 0x60;
-    plan.header.slots = {host, guest};
+    plan.header.slots[1].colour = 1;
+    plan.header.slots[1].race = 0x60;  // Random
     Bytes wisp = AbilityAction('E', 0x10, 0x40, OrderCode("ewsp"));
     plan.data = VersionedDataWriter()
                     .StartBlocks()

@@ -24,17 +24,7 @@ uint32_t Code(const char (&text)[5]) { return fixture::OrderCode(text); }
 // the host.
 std::string WriteGame(const std::vector<Bytes>& actions)
 {
-    VersionedReplayPlan plan = fixture::PlanForRange('E');
-    plan.header.hostName = "Grubby";
-    plan.header.players = {fixture::ListedPlayer{2, "Moon", Bytes(1, 0), {}}};
-    fixture::SlotRecord host;
-    host.playerId = 1;
-    host.race = 0x42;
-    fixture::SlotRecord guest;
-    guest.playerId = 2;
-    guest.team = 1;
-    guest.race = 0x44;
-    plan.header.slots = {host, guest};
+    VersionedReplayPlan plan = fixture::TwoPlayersPlan('E');
     std::vector<Bytes> blocks;
     for (const Bytes& action : actions)
         blocks.push_back(CommandBlock(1, action));

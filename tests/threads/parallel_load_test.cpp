@@ -237,17 +237,7 @@ Bytes ClassicGame(bool broken = false)
 // classic one has refused it.
 Bytes VersionedGame(char range)
 {
-    VersionedReplayPlan plan = PlanForRange(range);
-    plan.header.hostName = "Grubby";
-    plan.header.players = {ListedPlayer{2, "Moon", Bytes(1, 0), {}}};
-    SlotRecord host;
-    host.playerId = 1;
-    host.race = 0x42;
-    SlotRecord guest;
-    guest.playerId = 2;
-    guest.team = 1;
-    guest.race = 0x44;
-    plan.header.slots = {host, guest};
+    VersionedReplayPlan plan = TwoPlayersPlan(range);
     uint8_t slot = range == 'A' ? 0x1E : 0x1F;
     VersionedDataWriter data;
     data.StartBlocks();

@@ -76,17 +76,7 @@ Bytes Select(uint16_t objects)
 // Host and one guest in slots 1 and 2, with races, of the range's layout.
 VersionedReplayPlan TwoPlayers(char range)
 {
-    VersionedReplayPlan plan = PlanForRange(range);
-    plan.header.hostName = "Grubby";
-    plan.header.players = {ListedPlayer{2, "Moon", Bytes(1, 0), {}}};
-    SlotRecord host;
-    host.playerId = 1;
-    host.race = 0x42;  // selectable, orc
-    SlotRecord guest;
-    guest.playerId = 2;
-    guest.team = 1;
-    guest.race = 0x44;
-    plan.header.slots = {host, guest};
+    VersionedReplayPlan plan = TwoPlayersPlan(range);
     uint8_t slot = range == 'A' ? 0x1E : 0x1F;
     VersionedDataWriter data;
     data.StartBlocks().TimeSlot(slot, 100, {CommandBlock(1, MoveAction(range)), CommandBlock(2, Select(2))});
