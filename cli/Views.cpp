@@ -9,7 +9,7 @@
 #include "Replay.h"
 #include "TextRules.h"
 #include "base/Text.h"
-#include "names/Parts.h"
+#include "names/BlockActions.h"
 
 const char* CliFileName(const char* path)
 {

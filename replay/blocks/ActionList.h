@@ -67,7 +67,7 @@ struct ActionList {
     void SettleActionSet(ActionSet set);
     // Whether the game is played on a custom map: a listed command block orders or
     // selects an object by a World-Editor id (actions/ActionTable.h); its objects
-    // are then not named by the game's data (names/Parts.h). Told by a walk of the
+    // are then not named by the game's data (names/BlockActions.h). Told by a walk of the
     // entries the first time it is asked, so a load that names nothing pays nothing;
     // threads that ask at once walk alike and store the same answer.
     bool PlaysCustomMap() const;

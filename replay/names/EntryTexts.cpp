@@ -6,7 +6,7 @@
 #include "blocks/ActionList.h"
 #include "names/ActionNames.h"
 #include "names/ParamFormatters.h"
-#include "names/Parts.h"
+#include "names/BlockActions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Replay.h"
 #include "TextRules.h"
 #include "VersionWriter.h"
-#include "names/Parts.h"
+#include "names/BlockActions.h"
 
 using fixture::Bytes;
 using fixture::ByteWriter;

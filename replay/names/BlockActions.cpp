@@ -1,4 +1,4 @@
-#include "names/Parts.h"
+#include "names/BlockActions.h"
 
 #include <cmath>
 #include <cstdio>
