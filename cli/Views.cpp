@@ -308,7 +308,7 @@ static void JsonPart(const ActionPart& part, void* context)
     text += '}';
 }
 
-static void JsonParts(std::string& text, const ActionEntry& entry)
+static void JsonActionParts(std::string& text, const ActionEntry& entry)
 {
     text += ",\"parts\":[";
     NamingRules rules;
@@ -409,7 +409,7 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
             text += ',';
             JsonText(text, "parameters", ActionCellFullText(&replay, row, 3, &cell));
             if (ownLayout && entry.blockType == 0x1F)
-                JsonParts(text, entry);
+                JsonActionParts(text, entry);
             text += '}';
             out.Flow();
         }

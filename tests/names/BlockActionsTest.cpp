@@ -54,7 +54,7 @@ Bytes Ability(uint8_t id, uint32_t order) { return fixture::AbilityAction('E', i
 
 }  // namespace
 
-TEST(Parts, EachActionCarriesItsFields)
+TEST(BlockActions, EachActionCarriesItsFields)
 {
     // A selection, then a right click on an object, in one command block.
     Bytes block = ByteWriter().U8(0x16).U8(1).U16(1).U32(0x32FE).U32(0x32FE).Raw(Ability(0x12, 0x000D0003)).Get();
@@ -78,7 +78,7 @@ TEST(Parts, EachActionCarriesItsFields)
     EXPECT_EQ(Row(replay, 0), (std::vector<std::string>{"Select", "select 1 unit; Right Click (-3936, 3424), #32FE"}));
 }
 
-TEST(Parts, BytesNoLayoutWalksAreShownRaw)
+TEST(BlockActions, BytesNoLayoutWalksAreShownRaw)
 {
     // A hold position, then an id no layout of 1.26 has.
     Bytes block = ByteWriter().Raw(Ability(0x10, 0x000D0019)).U8(0x7B).U8(0xAB).U8(0xCD).Get();
@@ -93,7 +93,7 @@ TEST(Parts, BytesNoLayoutWalksAreShownRaw)
 
 // A game is a custom map's when what the players do names a World-Editor id; then
 // no code is named by the game's data, whose ids such a map reuses for its own.
-TEST(Parts, ACustomMapsCodesKeepTheirIds)
+TEST(BlockActions, ACustomMapsCodesKeepTheirIds)
 {
     const struct {
         const char* name;
