@@ -6,16 +6,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/Unicode.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <wchar.h>
+// Paths reach the core as UTF-8; Windows opens them by their UTF-16 name, so a
+// name outside the ANSI code page opens too.
+inline int OpenReadOnly(const char* utf8Path)
+{
+    size_t n = strlen(utf8Path);
+    std::u16string wide = TextToUtf16(utf8Path, n);
+    return _wopen(reinterpret_cast<const wchar_t*>(wide.c_str()), O_RDONLY | O_BINARY);
+}
 #else
 #include <fcntl.h>
 #include <unistd.h>
 #ifndef O_BINARY
 #define O_BINARY 0
 #endif
-inline int _open(const char* path, int flags) { return open(path, flags); }
+inline int OpenReadOnly(const char* utf8Path) { return open(utf8Path, O_RDONLY); }
 inline int _read(int fd, void* buffer, unsigned count) { return static_cast<int>(read(fd, buffer, count)); }
 inline long _lseek(int fd, long offset, int origin) { return static_cast<long>(lseek(fd, offset, origin)); }
 inline int _close(int fd) { return close(fd); }

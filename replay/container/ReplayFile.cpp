@@ -261,7 +261,7 @@ ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink)
     if (path == nullptr)
         return nullptr;
 
-    int fd = _open(path, O_RDONLY | O_BINARY);
+    int fd = OpenReadOnly(path);
     if (fd < 0) {
         ReportError(sink, "open");
         return nullptr;

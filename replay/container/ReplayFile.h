@@ -54,7 +54,7 @@ struct ReplayFile {
     ReplayFormat format;  // the container's facts and the reading they choose
 };
 
-// Reads the replay file at path (ANSI code page, opened untranslated). Returns a
+// Reads the replay file at path (UTF-8, opened untranslated; on Windows by its UTF-16 name). Returns a
 // new record that the caller releases with ReleaseReplayFile, or null when the
 // path is null, the file cannot be opened, holds fewer than 64 bytes, or memory
 // runs out ("open", "read", "malloc" reported to sink, null: the default one). A file cut off inside its
