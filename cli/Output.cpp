@@ -188,3 +188,22 @@ size_t ShownWidth(const char* text)
 {
     return Show(nullptr, text);
 }
+
+void JsonKey(std::string& out, const char* key)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void JsonText(std::string& out, const char* key, const char* value)
+{
+    JsonKey(out, key);
+    AppendJsonString(out, value);
+}
+
+void JsonNumber(std::string& out, const char* key, uint32_t value)
+{
+    JsonKey(out, key);
+    out += std::to_string(value);
+}

@@ -36,6 +36,13 @@ void AppendTsvField(std::string& out, const char* text);
 // characters and DEL are escaped.
 void AppendJsonString(std::string& out, const char* text);
 
+// The members of a JSON object: `"key":` alone, a text member (every string field
+// of the document goes through JsonText, so the rule for text holds for all of
+// them), and a number member.
+void JsonKey(std::string& out, const char* key);
+void JsonText(std::string& out, const char* key, const char* value);
+void JsonNumber(std::string& out, const char* key, uint32_t value);
+
 // Terminal display: control characters (C0, DEL, C1) shown as \t, \n, \r or \xHH
 // so that no name can drive the terminal; everything else as it is. Returns the
 // number of columns the text takes (code points when it is valid UTF-8, else bytes).

@@ -231,25 +231,6 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
 
 // ---- JSON ----
 
-static void JsonKey(std::string& out, const char* key)
-{
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
-static void JsonText(std::string& out, const char* key, const char* value)
-{
-    JsonKey(out, key);
-    AppendJsonString(out, value);
-}
-
-static void JsonNumber(std::string& out, const char* key, uint32_t value)
-{
-    JsonKey(out, key);
-    out += Unsigned(value);
-}
-
 // One object per action of a command block, with the fields that apply.
 static void JsonPart(const ActionPart& part, void* context)
 {
