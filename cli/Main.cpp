@@ -1,8 +1,10 @@
 // vesmark-cli: shows Warcraft III replays in a terminal or for scripts.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #ifdef _WIN32
@@ -11,6 +13,7 @@
 #endif
 
 #include "base/Diagnostics.h"
+#include "Html.h"
 #include "Output.h"
 #include "Replay.h"
 #include "Views.h"
@@ -39,6 +42,10 @@ const char kUsage[] =
     "               LF and CR in a field are written as \\\\, \\t, \\n and \\r\n"
     "  --json     one JSON document a line per replay; the bytes of names are read\n"
     "             as Latin-1 (byte 0xNN is the character U+00NN)\n"
+    "  --html     one page of one replay that a browser shows offline: the game,\n"
+    "             the players, APM over time, build orders, heroes, chat and every\n"
+    "             action (vesmark-cli --html game.w3g -o game.html)\n"
+    "  -o OUT     write to the file OUT instead of standard output\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "  --         end of options: every later argument is a file\n"
@@ -49,7 +56,9 @@ const char kUsage[] =
 
 enum class Format { Human,
                     Tsv,
-                    Json };
+                    Json,
+                    Html };
+const char* const kFormatOptions[] = {"", "--tsv", "--json", "--html"};
 
 int UsageError(const char* message, const char* argument)
 {
@@ -60,13 +69,16 @@ int UsageError(const char* message, const char* argument)
 }
 
 // True when the output can go on; a closed pipe ends the run quietly.
-bool CheckOutput(const Output& out, int* status)
+bool CheckOutput(const Output& out, const char* outPath, int* status)
 {
     if (!out.Failed())
         return true;
     if (out.Error() != EPIPE) {
-        fprintf(stderr, "vesmark-cli: cannot write the output: %s\n",
-                out.Error() != 0 ? strerror(out.Error()) : "write error");
+        const char* error = out.Error() != 0 ? strerror(out.Error()) : "write error";
+        if (outPath != nullptr)
+            fprintf(stderr, "vesmark-cli: cannot write %s: %s\n", outPath, error);
+        else
+            fprintf(stderr, "vesmark-cli: cannot write the output: %s\n", error);
         *status = kExitFailed;
     }
     return false;
@@ -89,6 +101,7 @@ int main(int argc, char** argv)
     bool formatGiven = false;
     ViewOptions options;
     std::vector<const char*> files;
+    const char* outPath = nullptr;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -104,21 +117,33 @@ int main(int argc, char** argv)
             return fflush(stdout) == 0 ? kExitLoaded : kExitFailed;
         } else if (strcmp(arg, "--summary") == 0) {
             options.withActions = false;
-        } else if (strcmp(arg, "--tsv") == 0 || strcmp(arg, "--json") == 0) {
-            Format wanted = arg[2] == 't' ? Format::Tsv : Format::Json;
-            if (formatGiven && wanted != format)
-                return UsageError("--tsv and --json exclude each other", nullptr);
+        } else if (strcmp(arg, "--tsv") == 0 || strcmp(arg, "--json") == 0 || strcmp(arg, "--html") == 0) {
+            Format wanted = arg[2] == 't' ? Format::Tsv : arg[2] == 'j' ? Format::Json
+                                                                        : Format::Html;
+            if (formatGiven && wanted != format) {
+                std::string both = std::string(kFormatOptions[static_cast<int>(std::min(wanted, format))]) + " and " +
+                                   kFormatOptions[static_cast<int>(std::max(wanted, format))] + " exclude each other";
+                return UsageError(both.c_str(), nullptr);
+            }
             format = wanted;
             formatGiven = true;
+        } else if (strcmp(arg, "-o") == 0) {
+            if (i + 1 == argc)
+                return UsageError("a file name must follow", arg);
+            outPath = argv[++i];
         } else {
             return UsageError("unknown option", arg);
         }
     }
     if (files.empty())
         return UsageError("no replay file given", nullptr);
+    if (format == Format::Html && files.size() > 1)
+        return UsageError("--html shows one replay", nullptr);
 
     int status = kExitLoaded;
     Output out;
+    if (outPath != nullptr)
+        out.SendTo(outPath);
     bool shownAny = false;
     for (size_t i = 0; i < files.size(); ++i) {
         Replay replay;
@@ -126,7 +151,7 @@ int main(int argc, char** argv)
         if (!LoadReplay(&replay, files[i])) {
             // Whatever came before is out first, so the two streams keep their order.
             out.Flush();
-            if (!CheckOutput(out, &status))
+            if (!CheckOutput(out, outPath, &status))
                 return status;
             fprintf(stderr, "%s: This replay is corrupted\n", files[i]);
             status = kExitFailed;
@@ -144,12 +169,15 @@ int main(int argc, char** argv)
         case Format::Json:
             ShowJson(out, replay, files[i], options);
             break;
+        case Format::Html:
+            ShowHtml(out, replay, files[i]);
+            break;
         }
         shownAny = true;
-        if (!CheckOutput(out, &status))
+        if (!CheckOutput(out, outPath, &status))
             return status;
     }
-    out.Flush();
-    CheckOutput(out, &status);
+    out.Close();
+    CheckOutput(out, outPath, &status);
     return status;
 }

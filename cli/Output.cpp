@@ -4,16 +4,55 @@
 #include <cstdio>
 #include <cstring>
 
+Output::~Output()
+{
+    if (file_ != nullptr && file_ != stdout)
+        fclose(file_);
+}
+
+bool Output::Open()
+{
+    if (file_ != nullptr)
+        return true;
+    if (path_ == nullptr || strcmp(path_, "-") == 0) {
+        file_ = stdout;
+        return true;
+    }
+    errno = 0;
+    file_ = fopen(path_, "wb");
+    if (file_ == nullptr) {
+        failed_ = true;
+        error_ = errno;
+    }
+    return file_ != nullptr;
+}
+
 void Output::Flush()
 {
-    if (!failed_ && !buffer_.empty()) {
+    if (collect_)
+        return;
+    if (!failed_ && !buffer_.empty() && Open()) {
         errno = 0;
-        if (fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() || fflush(stdout) != 0) {
+        if (fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() || fflush(file_) != 0) {
             failed_ = true;
             error_ = errno;
         }
     }
     buffer_.clear();
+}
+
+bool Output::Close()
+{
+    Flush();
+    if (file_ != nullptr && file_ != stdout) {
+        errno = 0;
+        if (fclose(file_) != 0 && !failed_) {
+            failed_ = true;
+            error_ = errno;
+        }
+        file_ = nullptr;
+    }
+    return !failed_;
 }
 
 void AppendTsvField(std::string& out, const char* text)

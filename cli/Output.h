@@ -2,12 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
-// Collects output and hands it to stdout in large pieces. A failed write is kept:
-// Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
+// Collects output and hands it to stdout (or to the file named by SendTo) in large
+// pieces. A failed write is kept: Failed() says so and Error() holds errno of the
+// failure (EPIPE for a closed pipe). An Output made Collected writes nowhere and
+// keeps everything in Buffer().
 class Output {
 public:
+    struct Collected {};
+    Output() = default;
+    explicit Output(Collected) : collect_(true) {}
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    // The file is created at the first write, so a run that shows nothing leaves
+    // no file behind.
+    void SendTo(const char* path) { path_ = path; }
     void Put(char c) { buffer_ += c; }
     // Writes out what is collected once there is enough of it.
     void Flow()
@@ -16,13 +28,20 @@ public:
             Flush();
     }
     void Flush();
+    // Flushes and closes the file of SendTo; false when that failed.
+    bool Close();
     bool Failed() const { return failed_; }
     int Error() const { return error_; }
     std::string& Buffer() { return buffer_; }
 
 private:
     static const size_t kChunk = 1 << 16;
+    bool Open();
+
     std::string buffer_;
+    bool collect_ = false;
+    const char* path_ = nullptr;  // null: stdout
+    FILE* file_ = nullptr;
     bool failed_ = false;
     int error_ = 0;
 };

@@ -27,6 +27,11 @@ static std::string Title(const Replay& replay, const char* path)
     return title;
 }
 
+std::string ReplayTitle(const Replay& replay, const char* path)
+{
+    return Title(replay, path);
+}
+
 static const char* MapName(const Replay& replay)
 {
     return replay.mapName != nullptr ? replay.mapName : "";

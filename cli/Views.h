@@ -1,6 +1,8 @@
 // The three ways vesmark-cli shows a loaded replay.
 #pragma once
 
+#include <string>
+
 #include "Output.h"
 
 struct Replay;
@@ -16,6 +18,9 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
 void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOptions& options);
 // One JSON document on one line.
 void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOptions& options);
+
+// The title line: the file name and the game type, "basic.w3g (1v1 or FFA)".
+std::string ReplayTitle(const Replay& replay, const char* path);
 
 // The file name part of a command-line path: behind the last '/' or '\\'.
 const char* CliFileName(const char* path);
