@@ -143,14 +143,14 @@
     const lines = [];
     if (counted) {
       for (const p of players)
-        if (Array.isArray(p.apmTimeline) && p.apmTimeline.length > 0 && p.counted > 0)
+        if (!observer(p) && Array.isArray(p.apmTimeline) && p.apmTimeline.some((v) => v > 0))
           lines.push({ player: p, values: p.apmTimeline });
     } else {
       // Without the counted timeline, every entry of the player counts.
       const perPlayer = new Map();
       for (let i = 0; i < rows.n; ++i) {
         const id = rows.i[i];
-        if (!byId.has(id)) continue;
+        if (!byId.has(id) || observer(byId.get(id))) continue;
         let v = perPlayer.get(id);
         if (!v) perPlayer.set(id, (v = new Array(minutes).fill(0)));
         const m = Math.min(minutes - 1, Math.floor(rows.t[i] / 60000));
