@@ -243,7 +243,7 @@
           }
         }
       }
-      s.appendChild(el("div", "scroll-x")).appendChild(t);
+      s.appendChild(el("div", "scroll-x timeline-view")).appendChild(t);
     }
   }
 
@@ -279,7 +279,8 @@
     for (const [c, lobby] of lines) {
       const tr = body.appendChild(el("tr"));
       cell(tr, lobby ? "lobby" : clock(c.timeMs), "num");
-      tr.appendChild(el("td")).appendChild(playerLabel(c.playerId, c.player));
+      const sender = c.player !== undefined ? c.player : byId.has(c.playerId) ? byId.get(c.playerId).name : "";
+      tr.appendChild(el("td")).appendChild(playerLabel(c.playerId, sender));
       cell(tr, c.channel === "private" && c.to !== undefined ? "slot " + c.to : c.channel || "");
       cell(tr, c.text, "text");
     }
