@@ -7,8 +7,53 @@
 
 #include "base/Unicode.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#ifdef _WIN32
+// A Windows console shows bytes in its own code page, not UTF-8: it gets the
+// text as UTF-16, read by the rule (so --tsv's bytes show as the dialog shows
+// them). Pipes and files get the UTF-8 bytes. Null when stdout is no console.
+static HANDLE ConsoleOut()
+{
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+static bool WriteConsoleText(HANDLE console, const std::string& text)
+{
+    std::u16string wide = TextToUtf16(text.data(), text.size());
+    const size_t kPiece = 8192;  // older consoles refuse very long writes
+    for (size_t at = 0; at < wide.size();) {
+        size_t n = std::min(kPiece, wide.size() - at);
+        // Keep a surrogate pair together.
+        if (n == kPiece && wide[at + n - 1] >= 0xD800 && wide[at + n - 1] <= 0xDBFF)
+            --n;
+        DWORD written = 0;
+        if (!WriteConsoleW(console, wide.data() + at, static_cast<DWORD>(n), &written, nullptr) || written == 0)
+            return false;
+        at += written;
+    }
+    return true;
+}
+#endif
+
 void Output::Flush()
 {
+#ifdef _WIN32
+    static HANDLE console = ConsoleOut();
+    if (!failed_ && !buffer_.empty() && console != nullptr) {
+        fflush(stdout);
+        if (!WriteConsoleText(console, buffer_)) {
+            failed_ = true;
+            error_ = EIO;
+        }
+        buffer_.clear();
+        return;
+    }
+#endif
     if (!failed_ && !buffer_.empty()) {
         errno = 0;
         if (fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() || fflush(stdout) != 0) {
