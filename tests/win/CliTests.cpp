@@ -69,8 +69,8 @@ struct CliRun {
 };
 
 // Starts vesmark-cli.exe with the arguments (each quoted) in `folder` and collects
-// its standard output.
-CliRun RunCli(const std::wstring& folder, const std::wstring& arguments)
+// its standard output, and its standard error with it when `withErrors`.
+CliRun RunCli(const std::wstring& folder, const std::wstring& arguments, bool withErrors = false)
 {
     CliRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -83,7 +83,7 @@ CliRun RunCli(const std::wstring& folder, const std::wstring& arguments)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = withErrors ? writeEnd : GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring commandLine = L"\"" + Wide(VESMARK_CLI) + L"\" " + arguments;
     PROCESS_INFORMATION process = {};
@@ -158,13 +158,13 @@ TEST_F(CliFileNames, OpensThemAndWritesUtf8)
         CliRun shown = RunCli(folder, std::wstring(L"--summary \"") + c.file + L"\"");
         EXPECT_EQ(shown.exitCode, 0u);
         EXPECT_EQ(shown.out, std::string(c.utf8) + u8" (1v1 or FFA)\n"
-                                                  "Map:      (2)EchoIsles\n"
-                                                  "Duration: 00:00:10\n"
-                                                  "\n"
-                                                  "Player           Race  Actions  APM\n"
-                                                  "Сергей           Orc         1    6\n"
-                                                  "小猫爱干净#3102  Orc         1    6\n"
-                                                  "élève            Orc         1    6\n");
+                                                   "Map:      (2)EchoIsles\n"
+                                                   "Duration: 00:00:10\n"
+                                                   "\n"
+                                                   "Player           Race  Actions  APM\n"
+                                                   "Сергей           Orc         1    6\n"
+                                                   "小猫爱干净#3102  Orc         1    6\n"
+                                                   "élève            Orc         1    6\n");
 
         // --tsv keeps the bytes as they are.
         CliRun tsv = RunCli(folder, std::wstring(L"--summary --tsv \"") + c.file + L"\"");
@@ -175,9 +175,10 @@ TEST_F(CliFileNames, OpensThemAndWritesUtf8)
 
 TEST_F(CliFileNames, AMissingWideNameIsReportedAsCorrupted)
 {
-    CliRun run = RunCli(folder, L"--json \"\x043D\x0435\x0442.w3g\"");
+    CliRun run = RunCli(folder, L"--json \"\x043D\x0435\x0442.w3g\"", true);
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(run.out, "");
+    // Standard error is in text mode: CR LF.
+    EXPECT_EQ(run.out, u8"open: No such file or directory\r\nнет.w3g: This replay is corrupted\r\n");
 }
 
 }  // namespace
