@@ -391,7 +391,8 @@ class UnicodeNames(unittest.TestCase):
 class RealReplays(unittest.TestCase):
     """Every real replay with a name beyond ASCII: --json gives each name (and each
     action's player) as the reading of the same bytes by the rule, with `nameBytes`
-    exactly when they are not UTF-8. The bytes come from --tsv, which keeps them."""
+    exactly when they are not UTF-8, and the terminal's players table stays in its
+    columns. The bytes come from --tsv, which keeps them."""
 
     def test_json_names_are_the_reading_of_their_bytes(self):
         folder = os.environ.get("VESMARK_REPLAYS", "")
@@ -419,6 +420,13 @@ class RealReplays(unittest.TestCase):
                 self.assertEqual([(a["player"], a.get("playerBytes")) for a in document["actions"]],
                                  [(by_rule(n), None if is_utf8(n) else n.hex()) for n in players])
                 self.assertEqual(document["map"], by_rule(tsv_unescape(records[1][1])))
+                # At a terminal the race column starts under its heading in every row.
+                code, shown, _ = run("--summary", path)
+                lines = shown.decode("utf-8").split("\n")
+                head = next(i for i, line in enumerate(lines) if line.startswith("Player "))
+                for line in lines[head + 1:head + 1 + len(names)]:
+                    race = re.search(r"  (Observer|Human|Orc|Night Elf|Undead|Random)", line).start() + 2
+                    self.assertEqual(columns(line[:race]), lines[head].index("Race"), line)
                 checked += 1
         self.assertGreater(checked, 0, "no replay with a name beyond ASCII in " + folder)
         print("\n%d of %d real replays have names beyond ASCII" % (checked, len(files)), file=sys.stderr)
