@@ -19,7 +19,7 @@ FOLDER = None
 CHROMIUM = None
 
 NAMES = ["Grubby", "\u0411\u043e\u0440\u0438\u0441", "\u5c0f\u660e", '"><svg onload=alert(1)>']
-MAP = "(4)<b>&amp;Isles"
+MAP = "(4)<b>&amp;\u2028Isles"
 # The file's name is in the title.
 FILE = '"><i>story&amp;.w3g'
 TITLE = FILE + " (custom)"
@@ -105,9 +105,8 @@ class HtmlPageTest(unittest.TestCase):
         self.assertIn(b"default-src 'none'", self.source)
 
     def test_each_name_everywhere_it_is_shown(self):
-        names = [p["name"] for p in self.data["players"]]
-        self.assertEqual(len(names), len(NAMES))
-        for name in names:
+        self.assertEqual([p["name"] for p in self.data["players"]], NAMES)
+        for name in NAMES:
             with self.subTest(name=name):
                 for where in ("players", "apm-legend", "action-rows"):
                     self.assertIn(name, self.page.text_in(where), where)
@@ -119,7 +118,7 @@ class HtmlPageTest(unittest.TestCase):
             self.assertIn("apm-chart", ids)
             self.assertEqual(len(attrs["points"].split()), 3)  # minutes 1, 2 and the last half
         titles = [t for t, ids, tags in self.page.texts if "polyline" in tags]
-        self.assertEqual(sorted(titles), sorted(p["name"] for p in self.data["players"]))
+        self.assertEqual(sorted(titles), sorted(NAMES))
 
     def test_outside_text_stays_text(self):
         # Only the page's own elements: no markup out of a name, the map or a chat line.

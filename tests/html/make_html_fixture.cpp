@@ -18,7 +18,7 @@ Bytes Story()
 {
     VersionedReplayPlan plan = PlanForRange('E');
     plan.header.hostName = "Grubby";
-    plan.header.settings.mapPath = "Maps\\FrozenThrone\\(4)<b>&amp;Isles.w3x";
+    plan.header.settings.mapPath = "Maps\\FrozenThrone\\(4)<b>&amp;\xE2\x80\xA8Isles.w3x";  // U+2028 in it
     plan.header.playerCount = 4;
     plan.header.players = {ListedPlayer{2, "\xD0\x91\xD0\xBE\xD1\x80\xD0\xB8\xD1\x81", Bytes(1, 0), {}},  // Борис
                            ListedPlayer{3, "\xE5\xB0\x8F\xE6\x98\x8E", Bytes(1, 0), {}},                  // 小明
