@@ -236,10 +236,11 @@
         for (const steps of byMinute.get(m)) {
           const td = tr.appendChild(el("td"));
           for (const step of steps) {
-            const d = td.appendChild(el("div", "step " + step.verb));
+            const verb = step.verb || "";
+            const d = td.appendChild(el("div", "step " + verb.replace(/[^a-z]/g, "")));
             d.appendChild(el("span", "t", clock(step.timeMs)));
             d.appendChild(document.createTextNode(step.objectName || step.object));
-            d.title = step.verb + " " + step.object;
+            d.title = (verb + " " + step.object).trim();
           }
         }
       }
@@ -260,7 +261,8 @@
         title.appendChild(document.createTextNode(": " + (h.objectName || h.object) + " (" + clock(h.timeMs) + ")"));
         const list = card.appendChild(el("ol"));
         for (const k of h.skills || [])
-          list.appendChild(el("li", "", clock(k.timeMs) + "  " + (k.objectName || k.object) + " (level " + k.level + ")"));
+          list.appendChild(el("li", "", clock(k.timeMs) + "  " + (k.objectName || k.object) +
+            (k.level !== undefined ? " (level " + k.level + ")" : "")));
       }
     }
     if (grid.childElementCount === 0) s.classList.add("empty");
