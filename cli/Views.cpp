@@ -1,6 +1,7 @@
 #include "Views.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "TextRules.h"
 #include "base/Text.h"
 #include "names/BlockActions.h"
+#include "story/TellStory.h"
 
 const char* CliFileName(const char* path)
 {
@@ -298,6 +300,263 @@ static void JsonActionParts(std::string& text, const ActionEntry& entry)
     text += ']';
 }
 
+static const PlayerStory* StoryOf(const Replay& replay, uint32_t id)
+{
+    for (const PlayerStory& player : replay.story.players)
+        if (player.playerId == id)
+            return &player;
+    return nullptr;
+}
+
+static const char* PlayerName(const Replay& replay, uint32_t id)
+{
+    const PlayerRecord* record = FindPlayer(&replay, id);
+    return record != nullptr && record->name != nullptr ? record->name : "";
+}
+
+template <typename Item, typename Write>
+static void JsonArray(std::string& text, const char* key, const std::vector<Item>& items, Write write)
+{
+    JsonKey(text, key);
+    text += '[';
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        write(items[i]);
+    }
+    text += ']';
+}
+
+static void JsonBool(std::string& text, const char* key, bool value)
+{
+    JsonKey(text, key);
+    text += value ? "true" : "false";
+}
+
+static void JsonChat(std::string& text, const Replay& replay, const char* key, const std::vector<ChatMessage>& chat)
+{
+    JsonArray(text, key, chat, [&](const ChatMessage& message) {
+        text += '{';
+        JsonNumber(text, "timeMs", message.timeMs);
+        text += ',';
+        JsonNumber(text, "playerId", message.playerId);
+        text += ',';
+        JsonText(text, "player", PlayerName(replay, message.playerId));
+        text += ',';
+        JsonText(text, "channel", ChatChannelName(message.channel));
+        if (message.channel == ChatChannel::Private) {
+            text += ',';
+            JsonNumber(text, "to", message.to);
+        }
+        text += ',';
+        JsonText(text, "text", message.text.c_str());
+        text += '}';
+    });
+}
+
+static void JsonStep(std::string& text, const ObjectStep& step, bool withVerb, bool withLevel)
+{
+    text += '{';
+    JsonNumber(text, "timeMs", step.timeMs);
+    if (withVerb) {
+        text += ',';
+        JsonText(text, "verb", step.verb);
+    }
+    text += ',';
+    JsonText(text, "object", step.object);
+    text += ',';
+    JsonText(text, "objectName", step.objectName.c_str());
+    if (withLevel) {
+        text += ',';
+        JsonNumber(text, "level", step.level);
+    }
+    text += '}';
+}
+
+// A JSON number as it stands, or null for what is none (a real's inf or nan).
+static bool IsJsonNumber(const std::string& value)
+{
+    size_t i = 0;
+    if (i < value.size() && value[i] == '-')
+        ++i;
+    size_t digits = i;
+    while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < value.size() && value[i] == '.') {
+        size_t fraction = ++i;
+        while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    if (i < value.size() && (value[i] == 'e' || value[i] == 'E')) {
+        ++i;
+        if (i < value.size() && (value[i] == '+' || value[i] == '-'))
+            ++i;
+        size_t exponent = i;
+        while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
+            ++i;
+        if (i == exponent)
+            return false;
+    }
+    return i == value.size();
+}
+
+static void JsonMmd(std::string& text, const MmdStory& mmd)
+{
+    text += ",\"mmd\":{\"variables\":{";
+    bool first = true;
+    for (const auto& variable : mmd.variables) {
+        text += first ? "" : ",";
+        first = false;
+        JsonText(text, variable.first.c_str(), variable.second.c_str());
+    }
+    text += "},\"values\":{";
+    first = true;
+    for (const auto& player : mmd.values) {
+        text += first ? "" : ",";
+        first = false;
+        JsonKey(text, std::to_string(player.first).c_str());
+        text += '{';
+        bool firstValue = true;
+        for (const auto& value : player.second) {
+            text += firstValue ? "" : ",";
+            firstValue = false;
+            auto type = mmd.variables.find(value.first);
+            bool number = type != mmd.variables.end() && (type->second == "int" || type->second == "real");
+            if (number && IsJsonNumber(value.second)) {
+                JsonKey(text, value.first.c_str());
+                text += value.second;
+            } else {
+                JsonText(text, value.first.c_str(), value.second.c_str());
+            }
+        }
+        text += '}';
+    }
+    text += "},";
+    JsonArray(text, "events", mmd.events, [&](const MmdEvent& event) {
+        text += '{';
+        JsonNumber(text, "timeMs", event.timeMs);
+        text += ',';
+        JsonText(text, "name", event.name.c_str());
+        text += ',';
+        JsonArray(text, "args", event.args, [&](const std::string& arg) { AppendJsonString(text, arg.c_str()); });
+        text += '}';
+    });
+    text += ",\"flags\":{";
+    first = true;
+    for (const auto& flag : mmd.flags) {
+        text += first ? "" : ",";
+        first = false;
+        JsonText(text, std::to_string(flag.first).c_str(), flag.second.c_str());
+    }
+    text += "}}";
+}
+
+static void JsonGameStory(std::string& text, const Replay& replay)
+{
+    const GameStory& story = replay.story;
+    text += ',';
+    JsonChat(text, replay, "chat", story.chat);
+    text += ',';
+    JsonChat(text, replay, "lobbyChat", story.lobbyChat);
+    text += ',';
+    JsonKey(text, "winner");
+    if (story.winner.known) {
+        text += '{';
+        JsonNumber(text, "team", story.winner.team);
+        text += ',';
+        JsonText(text, "rule", story.winner.rule);
+        text += '}';
+    } else {
+        text += "null";
+    }
+    const GameSettings& settings = story.settings;
+    text += ",\"settings\":{";
+    JsonText(text, "speed", settings.speed.c_str());
+    text += ',';
+    JsonText(text, "visibility", settings.visibility.c_str());
+    text += ',';
+    JsonText(text, "observers", settings.observers.c_str());
+    text += ',';
+    JsonBool(text, "teamsTogether", settings.teamsTogether);
+    text += ',';
+    JsonBool(text, "lockTeams", settings.lockTeams);
+    text += ',';
+    JsonBool(text, "sharedControl", settings.sharedControl);
+    text += ',';
+    JsonBool(text, "randomRaces", settings.randomRaces);
+    text += ',';
+    JsonBool(text, "randomHero", settings.randomHero);
+    text += ',';
+    JsonText(text, "host", settings.host.c_str());
+    text += ',';
+    JsonText(text, "saver", settings.saver.c_str());
+    text += '}';
+    JsonMmd(text, story.mmd);
+}
+
+static void JsonPlayerStory(std::string& text, const PlayerStory& player)
+{
+    text += ',';
+    JsonKey(text, "leftMs");
+    text += player.left ? std::to_string(player.leftMs) : "null";
+    text += ',';
+    if (player.left) {
+        JsonText(text, "leaveReason", player.leaveReason.c_str());
+    } else {
+        JsonKey(text, "leaveReason");
+        text += "null";
+    }
+    text += ',';
+    JsonText(text, "result", GameResultName(player.result));
+    text += ',';
+    JsonNumber(text, "counted", player.counted);
+    text += ',';
+    JsonNumber(text, "apmPresent", player.apmPresent);
+    text += ',';
+    JsonArray(text, "apmTimeline", player.apmTimeline, [&](uint32_t count) { text += std::to_string(count); });
+    const ActionBreakdown& b = player.breakdown;
+    text += ",\"breakdown\":{";
+    JsonNumber(text, "rightClick", b.rightClick);
+    text += ',';
+    JsonNumber(text, "select", b.select);
+    text += ',';
+    JsonNumber(text, "hotkeyAssign", b.hotkeyAssign);
+    text += ',';
+    JsonNumber(text, "hotkeySelect", b.hotkeySelect);
+    text += ',';
+    JsonNumber(text, "ability", b.ability);
+    text += ',';
+    JsonNumber(text, "build", b.build);
+    text += ',';
+    JsonNumber(text, "train", b.train);
+    text += ',';
+    JsonNumber(text, "research", b.research);
+    text += ',';
+    JsonNumber(text, "item", b.item);
+    text += ',';
+    JsonNumber(text, "other", b.other);
+    text += "},";
+    JsonArray(text, "buildOrder", player.buildOrder, [&](const ObjectStep& step) { JsonStep(text, step, true, false); });
+    text += ',';
+    JsonArray(text, "heroes", player.heroes, [&](const HeroStory& hero) {
+        text += '{';
+        JsonText(text, "object", hero.object);
+        text += ',';
+        JsonText(text, "objectName", hero.objectName.c_str());
+        text += ',';
+        JsonNumber(text, "timeMs", hero.timeMs);
+        text += ',';
+        JsonArray(text, "skills", hero.skills, [&](const ObjectStep& step) { JsonStep(text, step, false, true); });
+        text += '}';
+    });
+    text += ',';
+    JsonArray(text, "items", player.items, [&](const ObjectStep& step) { JsonStep(text, step, false, false); });
+}
+
 void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     const bool ownLayout = replay.file != nullptr && ReadingOf(replay.file->format.range).ownLayout;
@@ -365,9 +624,12 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         JsonNumber(text, "actions", player.actionCount);
         text += ',';
         JsonNumber(text, "apm", player.apm);
+        if (const PlayerStory* story = StoryOf(replay, player.id))
+            JsonPlayerStory(text, *story);
         text += '}';
     });
     text += ']';
+    JsonGameStory(text, replay);
     if (options.withActions) {
         text += ",\"actions\":[";
         EntryText cell;

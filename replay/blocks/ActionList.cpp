@@ -49,6 +49,16 @@ private:
                     return false;
                 break;
             }
+            case BlockKind::Chat: {
+                if (!cursor_.Need(rule.lengthAt + rule.lengthBytes))
+                    return false;
+                int64_t n = cursor_.U16(rule.lengthAt);
+                int64_t at = cursor_.position;
+                if (!cursor_.Skip(rule.size + n))
+                    return false;
+                list_.AppendChat(static_cast<int32_t>(at), static_cast<int32_t>(rule.size + n));  // dropped without room
+                break;
+            }
             case BlockKind::LeaveGame:
                 if (!LeaveGame())
                     return false;
@@ -233,8 +243,30 @@ bool ActionList::AppendEntry(const ActionEntry& entry)
     return true;
 }
 
+bool ActionList::AppendChat(int32_t offset, int32_t length)
+{
+    if (chatCount >= chatCapacity) {
+        if (chatCapacity > INT32_MAX / 2 - 16)
+            return false;
+        int32_t grown = chatCapacity * 2 + 16;
+        if (static_cast<size_t>(grown) > SIZE_MAX / sizeof(ChatMark))
+            return false;
+        void* array = realloc(chats, static_cast<size_t>(grown) * sizeof(ChatMark));
+        if (array == nullptr)
+            return false;
+        chats = static_cast<ChatMark*>(array);
+        chatCapacity = grown;
+    }
+    chats[chatCount++] = ChatMark{gameTimeMs, offset, length};
+    return true;
+}
+
 void ActionList::Clear()
 {
+    free(chats);
+    chats = nullptr;
+    chatCount = 0;
+    chatCapacity = 0;
     free(entries);
     entries = nullptr;
     capacity = 0;

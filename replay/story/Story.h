@@ -55,7 +55,9 @@ struct PlayerStory {
     uint32_t playerId = 0;
     bool left = false;
     uint32_t leftMs = 0;
-    std::string leaveReason;
+    std::string leaveReason;       // the leave record's result in words: "won", "lost", ...
+    uint32_t leaveReasonCode = 0;  // the leave record's reason and result as stored
+    uint32_t leaveResultCode = 0;
     GameResult result = GameResult::Unknown;
     uint32_t counted = 0;
     uint32_t apmPresent = 0;             // counted actions per minute of the time he stayed
