@@ -95,7 +95,7 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
     // The classic reading keeps the pick alone.
     if (reading.ownLayout)
         TellPlayedRaces(replay, replay->actions);
-    TellStory(&replay->story, *replay, replay->actions, reading.ownLayout);
+    TellStory(&replay->story, *replay, replay->actions, format.actions);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "actions/ActionTable.h"
 #include "base/Cursor.h"
@@ -56,7 +57,7 @@ private:
                 int64_t at = cursor_.position;
                 if (!cursor_.Skip(rule.size + n))
                     return false;
-                list_.AppendChat(static_cast<int32_t>(at), static_cast<int32_t>(rule.size + n));  // dropped without room
+                list_.AppendMark(&list_.chats, static_cast<int32_t>(at), static_cast<int32_t>(rule.size + n));  // dropped without room
                 break;
             }
             case BlockKind::LeaveGame:
@@ -130,6 +131,8 @@ private:
                 return true;  // a subgroup that ends the slot exactly is not listed
             if (!IsMenu(meaning))
                 list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
+            else
+                list_.AppendMark(&list_.menus, entry.offset, entry.length);
         } while (remaining > 0);
         return true;
     }
@@ -167,8 +170,13 @@ private:
                 if (!WalkActions(walk_->sets[i], actions, l))
                     ++walk_->failures[i];
         }
-        if (l == 0 || !Listed(actions, l, ending))
+        if (l == 0)
             return;
+        if (!Listed(actions, l, ending)) {
+            if (IsMenu(ActionRowOf(set_, actions[0]).meaning))
+                list_.AppendMark(&list_.menus, static_cast<int32_t>(cursor_.position), 3 + l);
+            return;
+        }
         ActionEntry entry = NewEntry(0x1F);  // a time slot's command block, whatever the slot's type
         entry.playerId = *cursor_.Checked(0);
         entry.actionId = actions[0];
@@ -243,30 +251,30 @@ bool ActionList::AppendEntry(const ActionEntry& entry)
     return true;
 }
 
-bool ActionList::AppendChat(int32_t offset, int32_t length)
+bool ActionList::AppendMark(BlockMarks* marks, int32_t offset, int32_t length)
 {
-    if (chatCount >= chatCapacity) {
-        if (chatCapacity > INT32_MAX / 2 - 16)
+    if (marks->count >= marks->capacity) {
+        if (marks->capacity > INT32_MAX / 2 - 16)
             return false;
-        int32_t grown = chatCapacity * 2 + 16;
-        if (static_cast<size_t>(grown) > SIZE_MAX / sizeof(ChatMark))
+        int32_t grown = marks->capacity * 2 + 16;
+        if (static_cast<size_t>(grown) > SIZE_MAX / sizeof(BlockMark))
             return false;
-        void* array = realloc(chats, static_cast<size_t>(grown) * sizeof(ChatMark));
+        void* array = realloc(marks->marks, static_cast<size_t>(grown) * sizeof(BlockMark));
         if (array == nullptr)
             return false;
-        chats = static_cast<ChatMark*>(array);
-        chatCapacity = grown;
+        marks->marks = static_cast<BlockMark*>(array);
+        marks->capacity = grown;
     }
-    chats[chatCount++] = ChatMark{gameTimeMs, offset, length};
+    marks->marks[marks->count++] = BlockMark{gameTimeMs, offset, length};
     return true;
 }
 
 void ActionList::Clear()
 {
-    free(chats);
-    chats = nullptr;
-    chatCount = 0;
-    chatCapacity = 0;
+    for (BlockMarks* marks : {&chats, &menus}) {
+        free(marks->marks);
+        *marks = BlockMarks();
+    }
     free(entries);
     entries = nullptr;
     capacity = 0;

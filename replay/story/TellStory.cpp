@@ -69,6 +69,14 @@ const char* LeaveResultText(uint32_t result)
     }
 }
 
+// A command block: player id, u16 l, l bytes of actions.
+struct Block {
+    const unsigned char* bytes;
+    int32_t length;
+    uint32_t timeMs;
+    ActionSet actionSet;
+};
+
 // What one player's actions tell while the entries are walked.
 struct PlayerWork {
     PlayerStory* story = nullptr;
@@ -80,8 +88,8 @@ struct PlayerWork {
 
 class Teller {
 public:
-    Teller(GameStory& story, const GameInfo& info, const ActionList& actions, bool ownLayout)
-        : story_(story), info_(info), actions_(actions), ownLayout_(ownLayout)
+    Teller(GameStory& story, const GameInfo& info, const ActionList& actions, ActionSet set)
+        : story_(story), info_(info), actions_(actions), set_(set), ownLayout_(set != ActionSet::Classic)
     {
     }
 
@@ -107,13 +115,27 @@ public:
 
         Settings();
         Chat();
-        for (int32_t e = 0; e < actions_.count; ++e) {
-            const ActionEntry& entry = actions_.entries[e];
-            PlayerWork* player = byId_[entry.playerId];
-            if (entry.blockType == kLeaveBlock)
-                Leave(entry);
-            else if (player != nullptr && entry.blockType == kCommandBlock)
-                Command(entry, *player);
+        // The entries and the command blocks a menu opens, in the stream's order.
+        const BlockMarks& menus = actions_.menus;
+        int32_t m = 0;
+        for (int32_t e = 0; e <= actions_.count; ++e) {
+            const ActionEntry* entry = e < actions_.count ? &actions_.entries[e] : nullptr;
+            for (; m < menus.count && (entry == nullptr || menus.marks[m].offset < entry->offset); ++m) {
+                const BlockMark& mark = menus.marks[m];
+                Block block = {actions_.stream + mark.offset, mark.length, mark.timeMs, set_};
+                if (PlayerWork* player = byId_[block.bytes[0]])
+                    Command(block, *player);
+            }
+            if (entry == nullptr)
+                break;
+            PlayerWork* player = byId_[entry->playerId];
+            if (entry->blockType == kLeaveBlock) {
+                Leave(*entry);
+            } else if (player != nullptr && entry->blockType == kCommandBlock) {
+                int32_t length = 0;
+                const unsigned char* bytes = EntryBytes(entry, &length);
+                Command(Block{bytes, length, entry->timeMs, entry->actionSet}, *player);
+            }
         }
         for (PlayerStory& player : story_.players) {
             uint32_t stayed = player.left ? player.leftMs : gameMs_;
@@ -156,8 +178,8 @@ private:
 
     void Chat()
     {
-        for (int32_t i = 0; i < actions_.chatCount; ++i) {
-            const ChatMark& mark = actions_.chats[i];
+        for (int32_t i = 0; i < actions_.chats.count; ++i) {
+            const BlockMark& mark = actions_.chats.marks[i];
             const unsigned char* bytes = actions_.stream + mark.offset;
             // player id, u16 n, flags, [mode], text
             if (mark.length < 4)
@@ -227,7 +249,7 @@ private:
 
     // ---- commands ----
 
-    void Count(PlayerWork& player, const ActionEntry& entry, uint32_t ActionBreakdown::*kind)
+    void Count(PlayerWork& player, const Block& entry, uint32_t ActionBreakdown::*kind)
     {
         PlayerStory& story = *player.story;
         ++story.counted;
@@ -240,15 +262,15 @@ private:
         ++story.apmTimeline[minute];
     }
 
-    void Command(const ActionEntry& entry, PlayerWork& player)
+    void Command(const Block& entry, PlayerWork& player)
     {
-        int32_t length = 0;
-        const unsigned char* bytes = EntryBytes(&entry, &length);
+        const unsigned char* bytes = entry.bytes;
+        int32_t length = entry.length;
         if (length <= 3)
             return;
         player.lastActionMs = entry.timeMs;
         if (!ownLayout_) {
-            ClassicFirstAction(entry, player);
+            ClassicFirstAction(entry, bytes[3], player);
             return;
         }
         const unsigned char* action = bytes + 3;
@@ -298,21 +320,24 @@ private:
         }
     }
 
-    void ClassicFirstAction(const ActionEntry& entry, PlayerWork& player)
+    void ClassicFirstAction(const Block& entry, uint8_t actionId, PlayerWork& player)
     {
-        switch (ActionRowOf(entry.actionSet, static_cast<uint8_t>(entry.actionId)).meaning) {
+        switch (ActionRowOf(entry.actionSet, actionId).meaning) {
         case Meaning::ClassicAbility:
         case Meaning::ClassicPointOrder:
         case Meaning::ClassicTargetOrder: Count(player, entry, &ActionBreakdown::ability); break;
         case Meaning::ClassicSelect: Count(player, entry, &ActionBreakdown::select); break;
         case Meaning::ClassicHotKeyAssign: Count(player, entry, &ActionBreakdown::hotkeyAssign); break;
         case Meaning::ClassicHotKeySelect: Count(player, entry, &ActionBreakdown::hotkeySelect); break;
-        case Meaning::ClassicMinimapSignal: Count(player, entry, &ActionBreakdown::other); break;
+        case Meaning::ClassicMinimapSignal:
+        case Meaning::CancelMenu:
+        case Meaning::HeroMenu:
+        case Meaning::BuildMenu: Count(player, entry, &ActionBreakdown::other); break;
         default: break;
         }
     }
 
-    ObjectStep Step(const ActionEntry& entry, const char* verb, uint32_t code, const GameObject* object) const
+    ObjectStep Step(const Block& entry, const char* verb, uint32_t code, const GameObject* object) const
     {
         ObjectStep step;
         step.timeMs = entry.timeMs;
@@ -323,7 +348,7 @@ private:
         return step;
     }
 
-    void Order(const ActionEntry& entry, PlayerWork& player, Meaning meaning, const unsigned char* action, int32_t size)
+    void Order(const Block& entry, PlayerWork& player, Meaning meaning, const unsigned char* action, int32_t size)
     {
         int32_t at = AbilityOrderAt(entry.actionSet);
         uint32_t order = at + 4 <= size ? ReadU32(action + at) : 0;
@@ -380,7 +405,7 @@ private:
 
     // A hero skill goes to the hero selected when he learnt it; without one of
     // his heroes selected, to the one summoned last.
-    void Learn(const ActionEntry& entry, PlayerWork& player, uint32_t code, const GameObject* object)
+    void Learn(const Block& entry, PlayerWork& player, uint32_t code, const GameObject* object)
     {
         PlayerStory& story = *player.story;
         if (story.heroes.empty())
@@ -409,7 +434,7 @@ private:
         return true;
     }
 
-    void CacheValue(const ActionEntry& entry, const unsigned char* action, int32_t size)
+    void CacheValue(const Block& entry, const unsigned char* action, int32_t size)
     {
         std::string texts[3];
         if (!CacheTexts(action, size, texts) || texts[0] != "MMD.Dat")
@@ -641,6 +666,7 @@ private:
     GameStory& story_;
     const GameInfo& info_;
     const ActionList& actions_;
+    ActionSet set_;
     bool ownLayout_;
     bool customMap_ = false;
     uint32_t gameMs_ = 0;
@@ -676,11 +702,11 @@ void SplitMmdWords(const std::string& message, std::vector<std::string>* words)
         words->push_back(word);
 }
 
-bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, bool ownLayout)
+bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, ActionSet set)
 {
     *story = GameStory();
     try {
-        Teller(*story, info, actions, ownLayout).Run();
+        Teller(*story, info, actions, set).Run();
         return true;
     } catch (const std::bad_alloc&) {
         *story = GameStory();

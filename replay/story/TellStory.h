@@ -1,15 +1,16 @@
 // Tells a loaded game's story (Story.h) from its game header and entries.
 #pragma once
 
+#include "container/ReplayFormat.h"
 #include "story/Story.h"
 
 struct ActionList;
 struct GameInfo;
 
-// Fills story from info and the scanned actions, replacing what it held.
-// ownLayout: the file is read in its own version's layout (the classic reading's
-// entries are counted by their first action alone and tell no objects). False,
-// with story emptied, when memory runs out.
+// Fills story from info and the scanned actions (their command blocks laid out
+// as set says), replacing what it held. The classic reading's blocks are counted
+// by their first action alone and tell no objects. False, with story emptied,
+// when memory runs out.
 //
 // Counted actions: the orders (0x10-0x15), selections (a deselect followed by a
 // select in the same block once), hotkeys, the selection of a unit or ground
@@ -22,7 +23,7 @@ struct GameInfo;
 // sends them; else the leave records' results (won 0x09, lost 0x07/0x08, draw
 // 0x0A), spread to the team of a player told; the winner is the one team whose
 // players won (Winner::rule tells which rule told it).
-bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, bool ownLayout);
+bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, ActionSet set);
 
 // The W3MMD message of a game-cache key split into its words: a backslash takes
 // the next character as it is ("\ " a space, "\\" a backslash), spaces separate.
