@@ -137,6 +137,13 @@ public:
                 Command(Block{bytes, length, entry->timeMs, entry->actionSet}, *player);
             }
         }
+        // A player's last commands may come in the time slot behind his leave
+        // record: he left when they were sent.
+        for (size_t i = 0; i < story_.players.size(); ++i) {
+            PlayerStory& player = story_.players[i];
+            if (player.left && work_[i].lastActionMs > player.leftMs)
+                player.leftMs = work_[i].lastActionMs;
+        }
         for (PlayerStory& player : story_.players) {
             uint32_t stayed = player.left ? player.leftMs : gameMs_;
             player.apmPresent = stayed == 0 ? 0 : static_cast<uint32_t>(uint64_t(player.counted) * kMinuteMs / stayed);

@@ -226,6 +226,7 @@ TEST(Story, LeaveTimesReasonsAndTheSaver)
         .LeaveGame(2, 0x01, 0x09)  // a second record of his: the first counts
         .TimeSlot(0x1F, 500, {})
         .LeaveGame(1, 0x0C, 0x0B)
+        .TimeSlot(0x1F, 40, {CommandBlock(1, Order(0x12, 0x000D0003))})  // sent before he left
         .Raw({0x00});
     plan.data = data.Get();
     Loaded game;
@@ -238,7 +239,7 @@ TEST(Story, LeaveTimesReasonsAndTheSaver)
     EXPECT_EQ(moon.leaveReasonCode, 0x01u);
     EXPECT_EQ(moon.leaveResultCode, 0x07u);
     const PlayerStory& host = Player(game.replay, 1);
-    EXPECT_EQ(host.leftMs, 30500u);
+    EXPECT_EQ(host.leftMs, 30540u);
     EXPECT_EQ(host.leaveReason, "observer left");
     EXPECT_EQ(game.replay.story.settings.saver, "P1");
 }
