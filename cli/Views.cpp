@@ -172,6 +172,162 @@ static void ShowActions(Output& out, const Replay& replay)
     }
 }
 
+// ---- the story's sections ----
+
+static std::string GameTime(uint32_t ms)
+{
+    char text[kGameTimeTextSize];
+    FormatGameTime(ms, text);
+    return text;
+}
+
+static const char* NameOf(const Replay& replay, uint32_t id)
+{
+    const PlayerRecord* record = FindPlayer(&replay, id);
+    return record != nullptr && record->name != nullptr ? record->name : "";
+}
+
+// "Peon (opeo)", or the code alone when nothing names it.
+static std::string ObjectText(const char* code, const std::string& name)
+{
+    return name.empty() ? std::string(code) : name + " (" + code + ")";
+}
+
+static std::string ChannelText(const ChatMessage& message)
+{
+    switch (message.channel) {
+    case ChatChannel::Allies: return "[Allies]";
+    case ChatChannel::Observers: return "[Observers]";
+    case ChatChannel::Private: return "[Private, slot " + std::to_string(message.to) + "]";
+    default: return "[All]";
+    }
+}
+
+static void ShowChat(std::string& text, const Replay& replay)
+{
+    const std::vector<ChatMessage>& chat = replay.story.chat;
+    if (chat.empty())
+        return;
+    size_t width[3] = {0, 0, 0};
+    for (const ChatMessage& message : chat) {
+        width[0] = std::max(width[0], GameTime(message.timeMs).size());
+        width[1] = std::max(width[1], ShownWidth(NameOf(replay, message.playerId)));
+        width[2] = std::max(width[2], ChannelText(message).size());
+    }
+    text += "\nChat\n";
+    for (const ChatMessage& message : chat) {
+        std::string time = GameTime(message.timeMs);
+        text += time;
+        Pad(text, width[0] + 2, time.size());
+        Pad(text, width[1] + 2, AppendShown(text, NameOf(replay, message.playerId)));
+        std::string channel = ChannelText(message);
+        text += channel;
+        Pad(text, width[2] + 2, channel.size());
+        AppendShown(text, message.text.c_str());
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        text += '\n';
+    }
+}
+
+static void ShowResults(std::string& text, const Replay& replay)
+{
+    const GameStory& story = replay.story;
+    bool told = false;
+    for (const PlayerStory& player : story.players)
+        told = told || player.left || player.result != GameResult::Unknown || player.counted > 0;
+    if (!told)
+        return;
+    const char* headings[] = {"Player", "Result", "Left", "Leave record", "Counted", "Counted APM"};
+    std::vector<std::vector<std::string>> rows;
+    for (const PlayerStory& player : story.players) {
+        rows.push_back({NameOf(replay, player.playerId), GameResultName(player.result),
+                        player.left ? GameTime(player.leftMs) : "-", player.left ? player.leaveReason : "-",
+                        std::to_string(player.counted), std::to_string(player.apmPresent)});
+    }
+    size_t width[6];
+    for (int c = 0; c < 6; ++c) {
+        width[c] = strlen(headings[c]);
+        for (const auto& row : rows)
+            width[c] = std::max(width[c], c == 0 ? ShownWidth(row[0].c_str()) : row[c].size());
+    }
+    text += "\nResults\n";
+    for (int c = 0; c < 6; ++c) {
+        if (c >= 4)
+            Pad(text, width[c], strlen(headings[c]));
+        text += headings[c];
+        if (c < 4)
+            Pad(text, width[c] + 2, strlen(headings[c]));
+        else if (c == 4)
+            text += "  ";
+    }
+    text += '\n';
+    for (const auto& row : rows) {
+        Pad(text, width[0] + 2, AppendShown(text, row[0].c_str()));
+        for (int c = 1; c < 4; ++c) {
+            text += row[c];
+            Pad(text, width[c] + 2, row[c].size());
+        }
+        Pad(text, width[4], row[4].size());
+        text += row[4] + "  ";
+        Pad(text, width[5], row[5].size());
+        text += row[5] + '\n';
+    }
+    if (story.winner.known)
+        text += "Winner: team " + std::to_string(story.winner.team) + " (" + story.winner.rule + ")\n";
+    else
+        text += "Winner: not told\n";
+}
+
+static void ShowBuildOrders(std::string& text, const Replay& replay)
+{
+    bool any = false;
+    for (const PlayerStory& player : replay.story.players)
+        any = any || !player.buildOrder.empty();
+    if (!any)
+        return;
+    text += "\nBuild orders\n";
+    for (const PlayerStory& player : replay.story.players) {
+        if (player.buildOrder.empty())
+            continue;
+        AppendShown(text, NameOf(replay, player.playerId));
+        text += '\n';
+        for (const ObjectStep& step : player.buildOrder) {
+            text += "  " + GameTime(step.timeMs) + "  ";
+            text += step.verb;
+            Pad(text, 10, strlen(step.verb));
+            AppendShown(text, ObjectText(step.object, step.objectName).c_str());
+            text += '\n';
+        }
+    }
+}
+
+static void ShowHeroes(std::string& text, const Replay& replay)
+{
+    bool any = false;
+    for (const PlayerStory& player : replay.story.players)
+        any = any || !player.heroes.empty();
+    if (!any)
+        return;
+    text += "\nHeroes\n";
+    for (const PlayerStory& player : replay.story.players) {
+        if (player.heroes.empty())
+            continue;
+        AppendShown(text, NameOf(replay, player.playerId));
+        text += '\n';
+        for (const HeroStory& hero : player.heroes) {
+            text += "  " + GameTime(hero.timeMs) + "  ";
+            AppendShown(text, ObjectText(hero.object, hero.objectName).c_str());
+            text += '\n';
+            for (const ObjectStep& skill : hero.skills) {
+                text += "    " + GameTime(skill.timeMs) + "  level " + std::to_string(skill.level) + "  ";
+                AppendShown(text, ObjectText(skill.object, skill.objectName).c_str());
+                text += '\n';
+            }
+        }
+    }
+}
+
 void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     std::string& text = out.Buffer();
@@ -190,6 +346,10 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
     text += "\n\n";
     ShowPlayers(out, replay);
     if (options.withActions) {
+        ShowChat(text, replay);
+        ShowResults(text, replay);
+        ShowBuildOrders(text, replay);
+        ShowHeroes(text, replay);
         out.Put('\n');
         ShowActions(out, replay);
     }

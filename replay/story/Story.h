@@ -63,7 +63,7 @@ struct PlayerStory {
     uint32_t apmPresent = 0;             // counted actions per minute of the time he stayed
     std::vector<uint32_t> apmTimeline;   // counted actions in each minute of game time
     ActionBreakdown breakdown;
-    std::vector<ObjectStep> buildOrder;  // every train, build and research
+    std::vector<ObjectStep> buildOrder;  // every train, build and research; each hero's first summon
     std::vector<HeroStory> heroes;
     std::vector<ObjectStep> items;
 };

@@ -96,8 +96,10 @@ public:
     void Run()
     {
         customMap_ = ownLayout_ && actions_.PlaysCustomMap();
-        gameMs_ = actions_.gameTimeMs;
-        uint32_t minutes = (gameMs_ + kMinuteMs - 1) / kMinuteMs;
+        // The clock of the time slots and the header's duration differ by a few
+        // percent: the game lasts to the later of them.
+        gameMs_ = std::max(actions_.gameTimeMs, info_.durationMs);
+        uint32_t minutes = static_cast<uint32_t>((uint64_t(gameMs_) + kMinuteMs - 1) / kMinuteMs);
         for (int32_t i = 0; i < info_.playerCount && info_.players != nullptr; ++i) {
             const PlayerRecord* record = info_.players[i];
             if (record == nullptr)
@@ -388,8 +390,9 @@ private:
             break;
         case ObjectKind::Hero:
             Count(player, entry, &ActionBreakdown::train);
-            story.buildOrder.push_back(Step(entry, "summon", order, object));
+            // One hero of a kind: a second order of him is a repeated click or a revival.
             if (player.heroByType.find(order) == player.heroByType.end()) {
+                story.buildOrder.push_back(Step(entry, "summon", order, object));
                 HeroStory hero;
                 ObjectCodeText(order, hero.object);
                 hero.objectName = object->name;

@@ -19,6 +19,9 @@ struct GameInfo;
 // pre-subselections, game-cache, sync, trigger, frame, mouse, W3API or
 // command-card records, nor pause, save, speed or leave.
 //
+// APM over time: minutes of game time, to the later of the time slots' clock
+// and the header's duration; a player who did not leave stayed as long.
+//
 // Results: a map's W3MMD flags (FlagP winner, loser, drawer, leaver) where it
 // sends them; else the leave records' results (won 0x09, lost 0x07/0x08, draw
 // 0x0A), spread to the team of a player told; the winner is the one team whose

@@ -359,7 +359,7 @@ TEST(Story, BuildOrderHeroesSkillsAndItems)
         order.push_back(std::string(step.verb) + " " + step.object + " " + step.objectName + " " +
                         std::to_string(step.timeMs));
     EXPECT_EQ(order, (std::vector<std::string>{"train hpea Peasant 100", "build halt Altar of Kings 100",
-                                               "summon Hamg Archmage 200", "summon Hamg Archmage 200",
+                                               "summon Hamg Archmage 200",
                                                "summon Hmkg Mountain King 300", "research Rhde Defend 700"}));
     ASSERT_EQ(host.heroes.size(), 2u);
     EXPECT_STREQ(host.heroes[0].object, "Hamg");
