@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -521,19 +522,24 @@ private:
             held = text;
             return;
         }
-        char text[64];
         if (kind == "real") {
             double now = op == "=" ? 0 : strtod(held.c_str(), nullptr);
             double given = strtod(value.c_str(), nullptr);
             double result = op == "+=" ? now + given : op == "-=" ? now - given : given;
-            snprintf(text, sizeof text, "%.17g", result);
-        } else {
-            long long now = op == "=" ? 0 : strtoll(held.c_str(), nullptr, 10);
-            long long given = strtoll(value.c_str(), nullptr, 10);
-            long long result = op == "+=" ? now + given : op == "-=" ? now - given : given;
-            snprintf(text, sizeof text, "%lld", result);
+            char text[64];
+            snprintf(text, sizeof text, "%.15g", result);
+            held = text;
+            return;
         }
-        held = text;
+        long long now = op == "=" ? 0 : strtoll(held.c_str(), nullptr, 10);
+        long long given = strtoll(value.c_str(), nullptr, 10);
+        long long result = given;
+        // A map's sums past the range stay at its end.
+        if (op == "+=" && __builtin_add_overflow(now, given, &result))
+            result = given > 0 ? LLONG_MAX : LLONG_MIN;
+        else if (op == "-=" && __builtin_sub_overflow(now, given, &result))
+            result = given < 0 ? LLONG_MAX : LLONG_MIN;
+        held = std::to_string(result);
     }
 
     // ---- results ----
