@@ -131,9 +131,19 @@ public:
             }
             if (entry == nullptr)
                 break;
+            // The scan has long passed these bytes: ask for them ahead.
+            if (ownLayout_ && e + 8 < actions_.count)
+                __builtin_prefetch(actions_.stream + actions_.entries[e + 8].offset);
             PlayerWork* player = byId_[entry->playerId];
             if (entry->blockType == kLeaveBlock) {
                 Leave(*entry);
+            } else if (player != nullptr && !ownLayout_) {
+                // The classic entry holds its first action's id: its bytes stay untouched.
+                if (entry->length > 3) {
+                    player->lastActionMs = entry->timeMs;
+                    ClassicFirstAction(Block{nullptr, entry->length, entry->timeMs, entry->actionSet},
+                                       static_cast<uint8_t>(entry->actionId), *player);
+                }
             } else if (player != nullptr && entry->blockType == kCommandBlock) {
                 int32_t length = 0;
                 const unsigned char* bytes = EntryBytes(entry, &length);
