@@ -564,6 +564,14 @@ static bool IsJsonNumber(const std::string& value)
     return i == value.size();
 }
 
+// A member whose name is the map's own text (a W3MMD variable): the name
+// escaped like any text.
+static void JsonDataKey(std::string& text, const std::string& name)
+{
+    AppendJsonString(text, name.c_str());
+    text += ':';
+}
+
 static void JsonMmd(std::string& text, const MmdStory& mmd)
 {
     text += ",\"mmd\":{\"variables\":{";
@@ -571,7 +579,8 @@ static void JsonMmd(std::string& text, const MmdStory& mmd)
     for (const auto& variable : mmd.variables) {
         text += first ? "" : ",";
         first = false;
-        JsonText(text, variable.first.c_str(), variable.second.c_str());
+        JsonDataKey(text, variable.first);
+        AppendJsonString(text, variable.second.c_str());
     }
     text += "},\"values\":{";
     first = true;
@@ -586,12 +595,11 @@ static void JsonMmd(std::string& text, const MmdStory& mmd)
             firstValue = false;
             auto type = mmd.variables.find(value.first);
             bool number = type != mmd.variables.end() && (type->second == "int" || type->second == "real");
-            if (number && IsJsonNumber(value.second)) {
-                JsonKey(text, value.first.c_str());
+            JsonDataKey(text, value.first);
+            if (number && IsJsonNumber(value.second))
                 text += value.second;
-            } else {
-                JsonText(text, value.first.c_str(), value.second.c_str());
-            }
+            else
+                AppendJsonString(text, value.second.c_str());
         }
         text += '}';
     }

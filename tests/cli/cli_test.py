@@ -347,6 +347,15 @@ UNICODE_HUMAN = (
     "Ame\u0301lie           Undead           1    6\n"
     "Caf\u00e9\\x81         Human            1    6\n"
     "\n"
+    "Results\n"
+    "Player           Result   Left  Leave record  Counted  Counted APM\n"
+    "\u0421\u0435\u0440\u0433\u0435\u0439           unknown  -     -                   1            6\n"
+    "\u5c0f\u732b\u7231\u5e72\u51c0#3102  unknown  -     -                   1            6\n"
+    "\u5c0f\u732b\u00e7\u02c6           unknown  -     -                   1            6\n"
+    "Ame\u0301lie           unknown  -     -                   1            6\n"
+    "Caf\u00e9\\x81         unknown  -     -                   1            6\n"
+    "Winner: not told\n"
+    "\n"
     "Time      Player           Action         Parameters\n"
     "00:00:00  \u0421\u0435\u0440\u0433\u0435\u0439           HotKey Select  1\n"
     "00:00:00  \u5c0f\u732b\u7231\u5e72\u51c0#3102  HotKey Select  2\n"
@@ -368,7 +377,9 @@ class UnicodeNames(unittest.TestCase):
         for line in lines[5:10]:
             self.assertEqual(columns(line[:re.search(r"  +(?=\S)", line).end()]), lines[4].index("Race"), line)
         for line in lines[12:17]:
-            self.assertEqual(columns(line[:line.index("HotKey")]), lines[11].index("Action"), line)
+            self.assertEqual(columns(line[:line.index("unknown")]), lines[11].index("Result"), line)
+        for line in lines[21:26]:
+            self.assertEqual(columns(line[:line.index("HotKey")]), lines[20].index("Action"), line)
 
     def test_terminal_shows_other_bytes_by_the_rule(self):
         code, out, err = run(ODD_FILE)
