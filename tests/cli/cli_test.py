@@ -376,8 +376,8 @@ class UnicodeNames(unittest.TestCase):
         lines = UNICODE_HUMAN.split("\n")
         for line in lines[5:10]:
             self.assertEqual(columns(line[:re.search(r"  +(?=\S)", line).end()]), lines[4].index("Race"), line)
-        for line in lines[12:17]:
-            self.assertEqual(columns(line[:line.index("unknown")]), lines[11].index("Result"), line)
+        for line in lines[13:18]:
+            self.assertEqual(columns(line[:line.index("unknown")]), lines[12].index("Result"), line)
         for line in lines[21:26]:
             self.assertEqual(columns(line[:line.index("HotKey")]), lines[20].index("Action"), line)
 
