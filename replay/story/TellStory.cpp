@@ -317,7 +317,8 @@ private:
             case Meaning::TargetOrder:
             case Meaning::ItemOrder:
             case Meaning::TwoTargets: Order(entry, player, row.meaning, action, size); break;
-            case Meaning::SelectUnit:
+            // The select-unit records (0x1B from 1.14b) come with a group's
+            // selection, one per unit: the game writes them, like the subgroup.
             case Meaning::SelectGroundItem:
             case Meaning::CancelHeroRevival:
             case Meaning::RemoveFromQueue:

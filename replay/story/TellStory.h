@@ -13,11 +13,12 @@ struct GameInfo;
 // when memory runs out.
 //
 // Counted actions: the orders (0x10-0x15), selections (a deselect followed by a
-// select in the same block once), hotkeys, the selection of a unit or ground
-// item, cancelling a revival, removing from a queue, ally options, transfers,
-// escape, the hero and build menus and minimap signals; not subgroups,
-// pre-subselections, game-cache, sync, trigger, frame, mouse, W3API or
-// command-card records, nor pause, save, speed or leave.
+// select in the same block once), hotkeys, selecting a ground item, cancelling
+// a revival, removing from a queue, ally options, transfers, escape, the hero
+// and build menus and minimap signals; not the records the game writes beside
+// them (subgroups, pre-subselections, the select-unit records of 1.14b on), nor
+// game-cache, sync, trigger, frame, mouse, W3API or command-card records, nor
+// pause, save, speed or leave.
 //
 // APM over time: minutes of game time, to the later of the time slots' clock
 // and the header's duration; a player who did not leave stayed as long.
