@@ -21,6 +21,9 @@ namespace {
 const uint8_t kLeaveBlock = 0x17;
 const uint8_t kCommandBlock = 0x1F;
 const uint32_t kMinuteMs = 60000;
+// The timeline's length, whatever a damaged header or clock says: a day. Later
+// actions count in its last minute.
+const uint32_t kMaxMinutes = 24 * 60;
 
 const uint32_t kRightClick = 0x000D0003;
 const uint32_t kSelectAdd = 1;
@@ -101,6 +104,7 @@ public:
         // percent: the game lasts to the later of them.
         gameMs_ = std::max(actions_.gameTimeMs, info_.durationMs);
         uint32_t minutes = static_cast<uint32_t>((uint64_t(gameMs_) + kMinuteMs - 1) / kMinuteMs);
+        minutes = std::min(minutes, kMaxMinutes);
         for (int32_t i = 0; i < info_.playerCount && info_.players != nullptr; ++i) {
             const PlayerRecord* record = info_.players[i];
             if (record == nullptr)

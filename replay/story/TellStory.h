@@ -21,7 +21,8 @@ struct GameInfo;
 // pause, save, speed or leave.
 //
 // APM over time: minutes of game time, to the later of the time slots' clock
-// and the header's duration; a player who did not leave stayed as long.
+// and the header's duration (at most a day: later actions count in its last
+// minute); a player who did not leave stayed as long.
 //
 // Results: a map's W3MMD flags (FlagP winner, loser, drawer, leaver) where it
 // sends them; else the leave records' results (won 0x09, lost 0x07/0x08, draw

@@ -341,6 +341,21 @@ TEST(Story, ApmOverTheGameAddsUpToTheCounted)
     EXPECT_EQ(moon.leftMs, 61000u);
 }
 
+TEST(Story, TheTimelineOfADamagedHeaderStaysADay)
+{
+    VersionedReplayPlan plan = Players({0, 1});
+    plan.durationMs = 0xFFFFFFFFu;
+    VersionedDataWriter data;
+    data.StartBlocks().TimeSlot(0x1F, 100, {CommandBlock(1, Order(0x12, 0x000D0003))}).Raw({0x00});
+    plan.data = data.Get();
+    Loaded game;
+    Load(&game, plan);
+    ASSERT_TRUE(game.ok);
+    const PlayerStory& host = Player(game.replay, 1);
+    EXPECT_EQ(host.apmTimeline.size(), 24u * 60);
+    EXPECT_EQ(host.apmTimeline[0], 1u);
+}
+
 TEST(Story, BuildOrderHeroesSkillsAndItems)
 {
     VersionedReplayPlan plan = Players({0, 1});
