@@ -42,6 +42,9 @@ const uint32_t kWon = 0x09;
 const uint32_t kDraw = 0x0A;
 const uint32_t kObserverLeft = 0x0B;
 const uint32_t kLocalLeave = 0x0C;
+// Reforged's record of a player who left the game while it went on, where
+// earlier versions write 0x07.
+const uint32_t kLeftPlaying = 0x0D;
 
 // Item orders: pick up, drop or give, move to a slot, use a slot.
 bool IsItemOrder(uint32_t order)
@@ -69,6 +72,7 @@ const char* LeaveResultText(uint32_t result)
     case kWon: return "won";
     case kDraw: return "draw";
     case kObserverLeft: return "observer left";
+    case kLeftPlaying: return "left";
     default: return nullptr;
     }
 }
@@ -638,9 +642,15 @@ private:
         return team;
     }
 
+    static bool LeftDefeated(const PlayerStory& player)
+    {
+        uint32_t code = player.leaveResultCode;
+        return player.left && (code == kLost || code == kLostBuildings || code == kLeftPlaying);
+    }
+
     // Without a told win: every playing player of all teams but one left with a
-    // loss (0x07, 0x08) before anyone of that team left, and its players left
-    // later with no loss of their own (or stayed to the end).
+    // loss (0x07, 0x08) or while the game went on (0x0D) before anyone of that
+    // team left, and its players left later with neither (or stayed to the end).
     int LastTeamStanding() const
     {
         std::map<uint32_t, bool> lostTeams;  // team -> all its players left with a loss
@@ -649,7 +659,7 @@ private:
             if (!Plays(player))
                 continue;
             uint32_t team = Team(*Record(player.playerId));
-            bool lost = player.left && (player.leaveResultCode == kLost || player.leaveResultCode == kLostBuildings);
+            bool lost = LeftDefeated(player);
             auto held = lostTeams.find(team);
             lostTeams[team] = (held == lostTeams.end() || held->second) && lost;
             if (lost)
@@ -671,8 +681,7 @@ private:
         for (const PlayerStory& player : story_.players) {
             if (!Plays(player) || Team(*Record(player.playerId)) != static_cast<uint32_t>(standing) || !player.left)
                 continue;
-            bool tellsLoss = player.leaveResultCode == kLost || player.leaveResultCode == kLostBuildings;
-            if (player.leftMs <= lastDefeat || tellsLoss || player.leaveResultCode == kLeftDisconnect)
+            if (player.leftMs <= lastDefeat || LeftDefeated(player) || player.leaveResultCode == kLeftDisconnect)
                 return kNoTeam;
         }
         return standing;

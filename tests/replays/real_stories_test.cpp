@@ -207,8 +207,9 @@ TEST(RealStories, KnownGamesHaveTheirResults)
         {"warcrumb/secondwin.w3g", 1, "leave results", "unknown win win loss loss"},
         {"wc3-replay-parser-web/example4.w3g", 1, "leave results", "loss loss win win unknown unknown"},
         {"w3g-info/11151801.w3g", 1, "w3mmd", "loss loss win loss loss loss loss loss loss loss loss"},
-        // Untold: the loser's record holds 0x0D, of no known meaning.
-        {"w3gjs/reforged1.w3g", -1, "", "unknown unknown unknown"},
+        // Reforged: the loser left while the game went on (0x0D), the winner later.
+        {"w3gjs/reforged1.w3g", 1, "last team standing", "unknown win loss"},
+        {"w3gjs/reforged_release.w3g", 0, "last team standing", "unknown win loss"},
         // Untold: wins recorded on both teams.
         {"iggyfisk-w3gjs/ReforgedNEPatch.w3g", -1, "",
          "unknown unknown unknown unknown unknown unknown unknown unknown unknown"},
