@@ -544,7 +544,8 @@ private:
         if (kind == "real") {
             double now = op == "=" ? 0 : strtod(held.c_str(), nullptr);
             double given = strtod(value.c_str(), nullptr);
-            double result = op == "+=" ? now + given : op == "-=" ? now - given : given;
+            double result = op == "+=" ? now + given : op == "-=" ? now - given
+                                                                  : given;
             char text[64];
             snprintf(text, sizeof text, "%.15g", result);
             held = text;

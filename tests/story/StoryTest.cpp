@@ -108,8 +108,12 @@ TEST(Story, ChatModesTellTheChannel)
         const char* channel;  // null: not in the game's chat
         uint8_t to;
     } const cases[] = {
-        {0x20, 0, "all", 0},       {0x20, 1, "allies", 0},     {0x20, 2, "observers", 0},
-        {0x20, 3, "private", 0},   {0x20, 5, "private", 2},    {0x20, 14, "private", 11},
+        {0x20, 0, "all", 0},
+        {0x20, 1, "allies", 0},
+        {0x20, 2, "observers", 0},
+        {0x20, 3, "private", 0},
+        {0x20, 5, "private", 2},
+        {0x20, 14, "private", 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -136,7 +140,7 @@ TEST(Story, LobbyChatLateMessagesAndBytesBehindTheText)
     VersionedReplayPlan plan = Players({0, 1});
     VersionedDataWriter data;
     data.StartBlocks()
-        .Chat(1, 0x10, 0, "ready?")                // a lobby message sent late: no mode
+        .Chat(1, 0x10, 0, "ready?")                   // a lobby message sent late: no mode
         .Block(0x20, {0x02, 0x02, 0x00, 0x11, 0x01})  // a lobby setting's value: no text
         .TimeSlot(0x1F, 250, {})
         .Chat(2, 0x20, 0, "one", {0x00, 'x', 0x00})  // NetEase: a second string inside n
@@ -177,28 +181,19 @@ TEST(Story, LeaveResultsAndTheWinnerRule)
     } const cases[] = {
         {"a told win", {0, 1}, {{1, 0x07, 100}, {2, 0x09, 100}}, "loss win", 1, "leave results"},
         {"the loser's record alone", {0, 1}, {{2, 0x08, 100}}, "win loss", 0, "last team standing"},
-        {"the loser, then the winner as an observer of the end", {0, 1}, {{2, 0x07, 100}, {1, 0x0B, 100}},
-         "win loss", 0, "last team standing"},
+        {"the loser, then the winner as an observer of the end", {0, 1}, {{2, 0x07, 100}, {1, 0x0B, 100}}, "win loss", 0, "last team standing"},
         {"both left with a loss at once", {0, 1}, {{1, 0x07, 100}, {2, 0x07, 0}}, "unknown unknown", -1, ""},
-        {"Reforged's left while it went on, then the winner", {0, 1}, {{1, 0x0D, 100}, {2, 0x0B, 100}},
-         "loss win", 1, "last team standing"},
+        {"Reforged's left while it went on, then the winner", {0, 1}, {{1, 0x0D, 100}, {2, 0x0B, 100}}, "loss win", 1, "last team standing"},
         {"both left while it went on, at once", {0, 1}, {{1, 0x0D, 100}, {2, 0x0D, 0}}, "unknown unknown", -1, ""},
         {"a result of no meaning", {0, 1}, {{1, 0x00, 100}, {2, 0x0B, 100}}, "unknown unknown", -1, ""},
         {"a disconnect", {0, 1}, {{2, 0x01, 100}}, "unknown left", -1, ""},
         {"a draw", {0, 1}, {{1, 0x0A, 100}, {2, 0x0A, 0}}, "draw draw", -1, ""},
-        {"a win spreads to the team", {0, 0, 1, 1}, {{3, 0x07, 100}, {4, 0x07, 100}, {1, 0x09, 100}},
-         "win win loss loss", 0, "leave results"},
-        {"the winner's teammate leaving after the win keeps it", {0, 0, 1, 1},
-         {{3, 0x0D, 100}, {4, 0x0D, 100}, {1, 0x09, 100}, {2, 0x07, 100}}, "win win loss loss", 0,
-         "leave results"},
-        {"a loss before the win stands", {0, 0, 1}, {{2, 0x07, 100}, {1, 0x09, 100}}, "win loss loss", 0,
-         "leave results"},
-        {"wins told on two teams", {0, 0, 1, 1}, {{1, 0x09, 100}, {3, 0x09, 0}}, "unknown unknown unknown unknown",
-         -1, ""},
-        {"one of a team still in", {0, 0, 1, 1}, {{3, 0x07, 100}, {1, 0x0B, 100}}, "unknown unknown unknown unknown",
-         -1, ""},
-        {"observers' wins are no team's", {0, 1, 12}, {{2, 0x07, 100}, {3, 0x09, 0}, {1, 0x0B, 100}},
-         "win loss unknown", 0, "last team standing"},
+        {"a win spreads to the team", {0, 0, 1, 1}, {{3, 0x07, 100}, {4, 0x07, 100}, {1, 0x09, 100}}, "win win loss loss", 0, "leave results"},
+        {"the winner's teammate leaving after the win keeps it", {0, 0, 1, 1}, {{3, 0x0D, 100}, {4, 0x0D, 100}, {1, 0x09, 100}, {2, 0x07, 100}}, "win win loss loss", 0, "leave results"},
+        {"a loss before the win stands", {0, 0, 1}, {{2, 0x07, 100}, {1, 0x09, 100}}, "win loss loss", 0, "leave results"},
+        {"wins told on two teams", {0, 0, 1, 1}, {{1, 0x09, 100}, {3, 0x09, 0}}, "unknown unknown unknown unknown", -1, ""},
+        {"one of a team still in", {0, 0, 1, 1}, {{3, 0x07, 100}, {1, 0x0B, 100}}, "unknown unknown unknown unknown", -1, ""},
+        {"observers' wins are no team's", {0, 1, 12}, {{2, 0x07, 100}, {3, 0x09, 0}, {1, 0x0B, 100}}, "win loss unknown", 0, "last team standing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,8 +276,7 @@ TEST(Story, CountedActionsAndTheirKinds)
                ByteWriter().U8(0x1E).U8(0).U32(Code("hpea")).Get()}),
          3, &ActionBreakdown::other, 'E'},
         {"the select-unit records of a group's selection: none",
-         Join({ByteWriter().U8(0x1B).U8(1).U32(1).U32(1).Get(), ByteWriter().U8(0x1B).U8(1).U32(2).U32(2).Get(),
-               {0x18, 0x01, 0x03}}),
+         Join({ByteWriter().U8(0x1B).U8(1).U32(1).U32(1).Get(), ByteWriter().U8(0x1B).U8(1).U32(2).U32(2).Get(), {0x18, 0x01, 0x03}}),
          1, &ActionBreakdown::hotkeySelect, 'E'},
         {"before 1.14b 0x1B selects a ground item", ByteWriter().U8(0x1B).U8(4).U32(1).U32(1).Get(), 1,
          &ActionBreakdown::other, 'D'},
@@ -291,8 +285,7 @@ TEST(Story, CountedActionsAndTheirKinds)
                ByteWriter().U8(0x68).U32(0).U32(0).U32(0).Get()}),
          3, &ActionBreakdown::other, 'E'},
         {"game cache, trigger chat, pause, save: none",
-         Join({Mmd(0, "init version 1 1"), ByteWriter().U8(0x60).U32(0).U32(0).Text("-ap").Get(), {0x01},
-               ByteWriter().U8(0x06).Text("save").Get()}),
+         Join({Mmd(0, "init version 1 1"), ByteWriter().U8(0x60).U32(0).U32(0).Text("-ap").Get(), {0x01}, ByteWriter().U8(0x06).Text("save").Get()}),
          0, &ActionBreakdown::other, 'E'},
         {"mouse events: none", Join({ByteWriter().U8(0x76).U8(1).U32(0).U32(0).U8(1).Get(), Order(0x12, 0x000D0003, 'F')}),
          1, &ActionBreakdown::rightClick, 'F'},
@@ -438,7 +431,7 @@ TEST(Story, MmdVariablesValuesEventsAndFlags)
         Mmd(13, "Event kill 0 1"),
         Mmd(14, "FlagP 0 winner"),
         Mmd(15, "FlagP 1 loser"),
-        Mmd(15, "FlagP 1 loser"),  // another player's copy
+        Mmd(15, "FlagP 1 loser"),   // another player's copy
         Mmd(16, "FlagP 0 leaver"),  // leaving after the win keeps it
         Mmd(17, "FlagP 1 1"),       // a ladder's own scheme: no result
         Mmd(18, "VarP 0 kills = 99", "Other.Dat"),
