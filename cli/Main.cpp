@@ -153,7 +153,8 @@ static int Run(int argc, char** argv)
         Replay replay;
         replay.diagnostics = &diagnostics;
         // The TSV records and the summary at a terminal show nothing of the story.
-        replay.tellStory = format == Format::Json || (format == Format::Human && options.withActions);
+        replay.tellStory = format == Format::Json || format == Format::Html ||
+                           (format == Format::Human && options.withActions);
         if (!LoadReplay(&replay, files[i])) {
             // Whatever came before is out first, so the two streams keep their order.
             out.Flush();

@@ -138,27 +138,13 @@
 
   // ---- APM over time: one polyline per player, a point per minute ----
   {
-    const counted = players.some((p) => Array.isArray(p.apmTimeline));
     const minutes = Math.max(1, Math.ceil((game.durationMs || 0) / 60000));
+    // Every player who acted, by his counted actions.
     const lines = [];
-    if (counted) {
-      for (const p of players)
-        if (!observer(p) && Array.isArray(p.apmTimeline) && p.apmTimeline.some((v) => v > 0))
-          lines.push({ player: p, values: p.apmTimeline });
-    } else {
-      // Without the counted timeline, every entry of the player counts.
-      const perPlayer = new Map();
-      for (let i = 0; i < rows.n; ++i) {
-        const id = rows.i[i];
-        if (!byId.has(id) || observer(byId.get(id))) continue;
-        let v = perPlayer.get(id);
-        if (!v) perPlayer.set(id, (v = new Array(minutes).fill(0)));
-        const m = Math.min(minutes - 1, Math.floor(rows.t[i] / 60000));
-        v[m]++;
-      }
-      for (const p of players) if (perPlayer.has(p.id)) lines.push({ player: p, values: perPlayer.get(p.id) });
-    }
-    const s = section("apm", counted ? "APM over time" : "Actions per minute over time");
+    for (const p of players)
+      if (!observer(p) && p.actions > 0 && Array.isArray(p.apmTimeline) && p.apmTimeline.length > 0)
+        lines.push({ player: p, values: p.apmTimeline });
+    const s = section("apm", "APM over time");
     if (lines.length === 0) s.classList.add("empty");
     const span = Math.max(minutes, ...lines.map((l) => l.values.length));
     let top = 10;
@@ -190,7 +176,7 @@
     xName.textContent = "minutes";
     const yName = chart.appendChild(svg("text", { x: 14, y: (T + H - B) / 2, "text-anchor": "middle",
       transform: "rotate(-90 14 " + (T + H - B) / 2 + ")" }));
-    yName.textContent = counted ? "APM" : "actions";
+    yName.textContent = "APM";
     const legend = el("div", "legend");
     legend.id = "apm-legend";
     const durationMin = (game.durationMs || 0) / 60000;
@@ -207,8 +193,7 @@
     }
     s.appendChild(chart);
     s.appendChild(legend);
-    if (!counted)
-      s.appendChild(el("p", "note", "Every listed entry of a player counts, in each minute of game time."));
+    s.appendChild(el("p", "note", "Counted actions in each minute of game time (the last minute partial)."))
   }
 
   // ---- build orders: a row per minute, a column per player ----

@@ -108,7 +108,7 @@ class HtmlPageTest(unittest.TestCase):
         self.assertEqual([p["name"] for p in self.data["players"]], NAMES)
         for name in NAMES:
             with self.subTest(name=name):
-                for where in ("players", "apm-legend", "action-rows"):
+                for where in ("players", "apm-legend", "builds", "action-rows"):
                     self.assertIn(name, self.page.text_in(where), where)
 
     def test_one_polyline_per_player(self):
@@ -138,11 +138,22 @@ class HtmlPageTest(unittest.TestCase):
             data = self.source.split(start, 1)[1].split(b"</script>", 1)[0]
             for forbidden in (b"<", b">", b"&", "\u2028".encode(), "\u2029".encode()):
                 self.assertNotIn(forbidden, data)
-        if "chat" in self.data:
-            chat = self.page.text_in("chat")
-            self.assertIn(SCRIPT_CHAT, chat)
-            self.assertIn(MARKUP_CHAT, chat)
-            self.assertNotIn("owned", self.page.text_in("title"))
+        chat = self.page.text_in("chat")
+        self.assertIn(SCRIPT_CHAT, chat)
+        self.assertIn(MARKUP_CHAT, chat)
+        self.assertIn(NAMES[3], chat)
+        self.assertNotIn("owned", self.page.text_in("title"))
+
+    def test_the_story(self):
+        self.assertIn("Team 1 (by leave results)", self.page.text_in("facts"))
+        players = self.page.text_in("players")
+        for text in ("win", "loss", "2:21"):
+            self.assertIn(text, players)
+        self.assertEqual(self.page.text_in("builds").count("Peasant"), 28)
+        # Empty sections are there but hidden.
+        for tag, attrs, _ in self.page.elements:
+            if attrs.get("id") in ("heroes", "mmd"):
+                self.assertEqual(attrs.get("class"), "empty")
 
     def test_the_action_list_is_drawn_as_it_scrolls(self):
         rows = [a for t, a, ids in self.page.elements if a.get("class") == "row"]
