@@ -125,7 +125,9 @@
       tr.appendChild(el("td")).appendChild(playerLabel(p.id, p.name));
       cell(tr, p.playedRace ? p.race + " (" + p.playedRace + ")" : p.race);
       cell(tr, observer(p) ? "" : p.team + 1, "num");
-      if (hasResult) cell(tr, p.result || "", p.result || "");
+      // An observer neither wins nor loses.
+      const result = observer(p) ? "" : p.result || "";
+      if (hasResult) cell(tr, result, result);
       cell(tr, p.actions, "num");
       cell(tr, p.apm, "num");
       if (hasStory) {
@@ -229,6 +231,8 @@
           }
         }
       }
+      const key = s.appendChild(el("p", "note"));
+      for (const verb of ["train", "build", "research"]) key.appendChild(el("span", "step " + verb, verb));
       s.appendChild(el("div", "scroll-x timeline-view")).appendChild(t);
     }
   }
