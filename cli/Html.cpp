@@ -1,5 +1,6 @@
 #include "Html.h"
 
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -100,28 +101,53 @@ std::string ActionRows(const Replay& replay)
 
 void AppendScriptJson(std::string& out, const std::string& json)
 {
+    static const char kHex[] = "0123456789abcdef";
+    auto escape = [&out](uint32_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += kHex[(unit >> shift) & 15];
+    };
     out.reserve(out.size() + json.size());
-    for (size_t i = 0; i < json.size(); ++i) {
-        char c = json[i];
-        if (c == '<') {
-            out += "\\u003c";
-        } else if (c == '>') {
-            out += "\\u003e";
-        } else if (c == '&') {
-            out += "\\u0026";
-        } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
-                   (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
-            out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(json.data());
+    for (size_t i = 0; i < json.size();) {
+        unsigned char c = bytes[i];
+        if (c == '<' || c == '>' || c == '&') {
+            escape(c);
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
         } else {
-            out += c;
+            // Text beyond ASCII as escapes too: the page's data stays ASCII, which
+            // the browser parses several times faster than wider text.
+            uint32_t point = 0;
+            i += DecodeCharacter(bytes + i, json.size() - i, &point);
+            if (point >= 0x10000) {
+                point -= 0x10000;
+                escape(0xD800 + (point >> 10));
+                escape(0xDC00 + (point & 0x3FF));
+            } else {
+                escape(point);
+            }
         }
     }
 }
 
 void AppendHtmlText(std::string& out, const std::string& text)
 {
-    for (char c : text) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = bytes[i];
+        if (c >= 0x80) {
+            // As a character reference, so the page is ASCII throughout.
+            uint32_t point = 0;
+            i += DecodeCharacter(bytes + i, text.size() - i, &point);
+            char reference[16];
+            snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(point));
+            out += reference;
+            continue;
+        }
+        ++i;
         switch (c) {
         case '&':
             out += "&amp;";
@@ -139,7 +165,7 @@ void AppendHtmlText(std::string& out, const std::string& text)
             out += "&#39;";
             break;
         default:
-            out += c;
+            out += static_cast<char>(c);
         }
     }
 }
@@ -161,7 +187,7 @@ void ShowHtml(Output& out, const Replay& replay, const char* path)
     text += "<title>";
     std::string title = ReplayTitle(replay, path);
     AppendHtmlText(text, TextToUtf8(title.data(), title.size()));
-    text += " \xE2\x80\x93 Vesmark</title>\n<style>\n";
+    text += " &#x2013; Vesmark</title>\n<style>\n";
     text += kPageCss;
     text += "</style>\n</head>\n<body>\n"
             "<noscript><p>This page draws the replay with its script; allow scripts to see it.</p></noscript>\n"

@@ -12,10 +12,12 @@ struct Replay;
 void ShowHtml(Output& out, const Replay& replay, const char* path);
 
 // JSON made safe inside a <script> element: '<', '>' and '&' as \u escapes, so no
-// text can close the element or open a comment, and U+2028/U+2029 as escapes,
-// which older script parsers take for line ends. JSON has these characters only
-// inside strings, where the escapes mean the same.
+// text can close the element or open a comment, and every character beyond ASCII
+// as well (U+2028 and U+2029 among them, which older script parsers take for
+// line ends). JSON has these characters only inside strings, where the escapes
+// mean the same.
 void AppendScriptJson(std::string& out, const std::string& json);
 
-// UTF-8 text as HTML text or attribute value: & < > " ' as references.
+// UTF-8 text as HTML text or attribute value: & < > " ' and every character
+// beyond ASCII as references.
 void AppendHtmlText(std::string& out, const std::string& text);

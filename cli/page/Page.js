@@ -337,9 +337,12 @@
     const ROW = 22;
     let picked = new Uint32Array(0);
     let drawn = -1;
+    // The first drawing reads no layout (the page is not laid out yet): the view
+    // stands at its top and is 520 pixels high.
+    let top = 0, height = 520;
     const draw = () => {
-      const first = Math.max(0, Math.floor(view.scrollTop / ROW) - 10);
-      const count = Math.ceil((view.clientHeight || 520) / ROW) + 20;
+      const first = Math.max(0, Math.floor(top / ROW) - 10);
+      const count = Math.ceil(height / ROW) + 20;
       if (first === drawn && body.childElementCount > 0) return;
       drawn = first;
       body.style.top = first * ROW + "px";
@@ -362,7 +365,7 @@
       picked = Uint32Array.from(keep);
       space.style.height = picked.length * ROW + "px";
       shown.textContent = picked.length + " of " + rows.n + " actions";
-      view.scrollTop = 0;
+      if (top !== 0) view.scrollTop = top = 0;
       drawn = -1;
       draw();
     };
@@ -372,7 +375,12 @@
     view.addEventListener("scroll", () => {
       if (pending) return;
       pending = true;
-      requestAnimationFrame(() => { pending = false; draw(); });
+      requestAnimationFrame(() => {
+        pending = false;
+        top = view.scrollTop;
+        height = view.clientHeight || height;
+        draw();
+      });
     });
     if (rows.n === 0) s.classList.add("empty");
     refilter();

@@ -103,6 +103,8 @@ class HtmlPageTest(unittest.TestCase):
             for name in ("src", "href"):
                 self.assertNotIn(name, attrs, (tag, attrs))
         self.assertIn(b"default-src 'none'", self.source)
+        # ASCII throughout: the page reads the same whatever charset it is served with.
+        self.assertTrue(self.source.isascii())
 
     def test_each_name_everywhere_it_is_shown(self):
         self.assertEqual([p["name"] for p in self.data["players"]], NAMES)
