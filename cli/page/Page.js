@@ -118,7 +118,7 @@
     numeric.push(true, true);
     if (hasStory) { heads.push("Counted", "Counted APM"); numeric.push(true, true); }
     if (hasLeft) { heads.push("Left"); numeric.push(true); }
-    const t = s.appendChild(table(heads, numeric));
+    const t = s.appendChild(el("div", "scroll-x")).appendChild(table(heads, numeric));
     const body = t.tBodies[0];
     for (const p of players) {
       const tr = body.appendChild(el("tr"));
