@@ -260,10 +260,14 @@ HWND OpenFileDialog(HWND dialog)
     return WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog);
 }
 
+// Wine's file dialog answers in its own character set, whatever the message's: a
+// dialog run by GetOpenFileNameW fills the buffer with UTF-16.
 std::string FolderOf(HWND fileDialog)
 {
-    char folder[MAX_PATH] = "";
-    SendMessageA(fileDialog, CDM_GETFOLDERPATH, sizeof(folder), reinterpret_cast<LPARAM>(folder));
+    wchar_t wide[MAX_PATH] = L"";
+    SendMessageW(fileDialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(wide));
+    char folder[3 * MAX_PATH] = "";
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, folder, sizeof(folder), nullptr, nullptr);
     return FullPath(folder);
 }
 
