@@ -23,7 +23,7 @@ windows_path="Z:$(realpath "$replay" | tr / '\\')"
 source scripts/wine-window.sh "$build"
 sleep 0.5
 xdotool key --window "$main" space
-open=$(wait_for "Open")
+open=$(wait_for "(Open|打开)")  # Wine names it in the locale's language
 sleep 1
 xdotool type --window "$open" --delay 20 "$windows_path"
 xdotool key --window "$open" Return
