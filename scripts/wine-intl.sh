@@ -13,7 +13,7 @@
 # --dialog-font: under a Western code page Wine draws "MS Sans Serif", the main
 #   dialog's font, from a bitmap font that it links to no other font, so names
 #   outside its Western letters (Cyrillic too) show as boxes; under 936 Wine falls
-#   back to a CJK font by itself. Another face in its place (Tahoma, linked above)
+#   back to the linked CJK font by itself. Another face in its place (Tahoma, linked above)
 #   shows them under 1252, at the price of other Latin glyphs than the tests'
 #   pictures; "default" puts MS Sans Serif back.
 set -euo pipefail
@@ -32,34 +32,6 @@ done
 [ -d "$prefix/drive_c" ] || { echo "wine-intl.sh: no Wine prefix at $prefix" >&2; exit 1; }
 prefix=$(realpath "$prefix")
 export WINEPREFIX=$prefix WINEDEBUG=-all
-
-font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
-if [ -f "$font" ]; then
-  cp -n "$font" "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
-  # In a Chinese locale Wine writes its own links for Tahoma and Microsoft Sans
-  # Serif at each start and falls back to the code page's font by itself; these
-  # are for the Western code pages.
-  for face in "Tahoma" "MS Shell Dlg" "Microsoft Sans Serif"; do
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
-  done
-else
-  echo "wine-intl.sh: no CJK font at $font (scripts/install-deps installs fonts-wqy-microhei)" >&2
-fi
-
-if [ -n "$dialog_font" ]; then
-  # An installed face is never substituted: the bitmap fonts go, the substitute
-  # names the face; "default" brings them back from Wine's own fonts.
-  fonts="$prefix/drive_c/windows/Fonts"
-  substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-  if [ "$dialog_font" = default ]; then
-    cp -n /usr/share/wine/fonts/sse*.fon "$fonts/" 2>/dev/null || true
-    wine reg delete "$substitutes" /v "MS Sans Serif" /f >/dev/null 2>&1 || true
-  else
-    rm -f "$fonts"/sse*.fon
-    wine reg add "$substitutes" /v "MS Sans Serif" /d "$dialog_font" /f >/dev/null 2>&1
-  fi
-fi
 
 if [ -n "$codepage" ]; then
   case $codepage in
@@ -85,4 +57,46 @@ if [ -n "$codepage" ]; then
     printf 'export LOCPATH=%s\nexport LC_ALL=%s\n' "$locales" "$locale" >"$env_file"
   fi
 fi
+# Wine starts once in the prefix's locale before the links are written: on its
+# first start in a new locale it writes its own links over them.
+[ -f "$prefix/vesmark-locale.env" ] && source "$prefix/vesmark-locale.env" 2>/dev/null
+wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP >/dev/null 2>&1 || true
+wineserver -w
+
+font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+if [ -f "$font" ]; then
+  cp -n "$font" "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+  # By the face's English and its Chinese name: Wine names a font in the locale's
+  # language. A .reg file of UTF-16, since no command line carries the Chinese
+  # name whole; REG_MULTI_SZ as hex(7), UTF-16 bytes too.
+  link=$(printf 'wqy-microhei.ttc,WenQuanYi Micro Hei\0wqy-microhei.ttc,文泉驿微米黑\0\0' |
+         iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
+  reg_file=$(mktemp --suffix=.reg)
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
+    for face in "Tahoma" "MS Shell Dlg" "Microsoft Sans Serif"; do
+      printf '"%s"=hex(7):%s\r\n' "$face" "$link"
+    done
+  } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$reg_file"
+  wine regedit /S "$(winepath -w "$reg_file" 2>/dev/null)" >/dev/null 2>&1
+  rm -f "$reg_file"
+else
+  echo "wine-intl.sh: no CJK font at $font (scripts/install-deps installs fonts-wqy-microhei)" >&2
+fi
+
+if [ -n "$dialog_font" ]; then
+  # An installed face is never substituted: the bitmap fonts go, the substitute
+  # names the face; "default" brings them back from Wine's own fonts.
+  fonts="$prefix/drive_c/windows/Fonts"
+  substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+  if [ "$dialog_font" = default ]; then
+    cp -n /usr/share/wine/fonts/sse*.fon "$fonts/" 2>/dev/null || true
+    wine reg delete "$substitutes" /v "MS Sans Serif" /f >/dev/null 2>&1 || true
+  else
+    rm -f "$fonts"/sse*.fon
+    wine reg add "$substitutes" /v "MS Sans Serif" /d "$dialog_font" /f >/dev/null 2>&1
+  fi
+fi
+
 wineserver -w
