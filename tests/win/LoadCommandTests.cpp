@@ -748,15 +748,15 @@ Bytes NamedReplay(const std::vector<NamedPlayer>& players, const std::string& ma
 const std::vector<NamedPlayer> kUtf8Players = {
     {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", L"\u0418\u0432\u0430\u043D"},  // Иван
     {"\xE5\xB0\x8F\xE7\x8C\xAB\xE7\x88\xB1\xE5\xB9\xB2\xE5\x87\x80#3102",
-     L"\u5C0F\u732B\u7231\u5E72\u51C0#3102"},                            // 小猫爱干净#3102
-    {"\xF0\x9F\x98\x80" "Grin", L"\U0001F600Grin"},                       // beyond the BMP: a pair
+     L"\u5C0F\u732B\u7231\u5E72\u51C0#3102"},     // 小猫爱干净#3102
+    {"\xF0\x9F\x98\x80Grin", L"\U0001F600Grin"},  // beyond the BMP: a pair
 };
 // Bytes that are not UTF-8 are read as Windows-1252, one character a byte.
 const std::vector<NamedPlayer> kFallbackPlayers = {
-    {"M\xFCller", L"M\u00FCller"},                                       // Windows-1252 ü
-    {"\x80\x81\x8D\x9D\x9F", L"\u20AC\u0081\u008D\u009D\u0178"},         // undefined bytes stay C1
-    {"\xE5\xB0\x8F\xE7\x8C", L"\u5C0F\u00E7\u0152"},                     // 小 and a cut character
-    {"\xC0\xAF\xED\xA0\x80", L"\u00C0\u00AF\u00ED\u00A0\u20AC"},         // overlong, surrogate
+    {"M\xFCller", L"M\u00FCller"},                                // Windows-1252 ü
+    {"\x80\x81\x8D\x9D\x9F", L"\u20AC\u0081\u008D\u009D\u0178"},  // undefined bytes stay C1
+    {"\xE5\xB0\x8F\xE7\x8C", L"\u5C0F\u00E7\u0152"},              // 小 and a cut character
+    {"\xC0\xAF\xED\xA0\x80", L"\u00C0\u00AF\u00ED\u00A0\u20AC"},  // overlong, surrogate
 };
 
 void WriteWideFile(const std::wstring& path, const Bytes& bytes)
@@ -874,7 +874,7 @@ TEST_F(LoadCommand, AnAnsiRequestGetsTheCodePagesCharacters)
         const Request requests[] = {
             {0, 32, "M\xFCller"},  // UTF-8 ü, in 1252 one byte
             {0, 3, "M\xFC"},
-            {1, 32, "??"},         // Cyrillic has no 1252 characters
+            {1, 32, "??"},  // Cyrillic has no 1252 characters
         };
         for (const Request& request : requests) {
             SCOPED_TRACE(request.text);
@@ -898,8 +898,8 @@ TEST_F(LoadCommand, AnAnsiRequestGetsTheCodePagesCharacters)
 TEST_F(LoadCommand, AReplayUnderACyrillicOrChineseFileNameOpens)
 {
     const std::wstring names[] = {
-        L"\u0418\u0433\u0440\u0430.w3g",        // Игра.w3g
-        L"\u56DE\u653E \u5C0F\u732B.w3g",       // 回放 小猫.w3g
+        L"\u0418\u0433\u0440\u0430.w3g",   // Игра.w3g
+        L"\u56DE\u653E \u5C0F\u732B.w3g",  // 回放 小猫.w3g
     };
     for (const std::wstring& name : names) {
         SCOPED_TRACE(CString::FromWide(name.c_str()));
