@@ -950,3 +950,34 @@ TEST_F(LoadCommand, TheProgramOpensAReplayUnderAChineseFileName)
     CloseHandle(process.hProcess);
     DeleteFileW(path.c_str());
 }
+
+// The registry is read as UTF-16: a game folder in any script, the limit counted
+// in characters.
+TEST_F(LoadCommand, GameFolderInAnyScript)
+{
+    struct Row {
+        const char* name;
+        std::wstring program;
+        std::string folder;  // UTF-8; "kept": the string is left as it was
+    };
+    const std::wstring game = L"\u6E38\u620F";  // 游戏
+    const Row rows[] = {
+        {"Chinese", L"D:\\" + game + L"\\war3.exe", "D:\\\xE6\xB8\xB8\xE6\x88\x8F\\"},
+        {"254 characters fit", L"D:\\" + std::wstring(251, L'\u6E38'), "D:\\"},
+        {"255 do not", L"D:\\" + std::wstring(252, L'\u6E38'), "kept"},
+    };
+    FolderProbe probe;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeleteGameKey();
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kGameKey, &key), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, L"Program", 0, REG_SZ, reinterpret_cast<const BYTE*>(row.program.c_str()),
+                                 static_cast<DWORD>((row.program.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        CString folder("kept");
+        probe.GetGameFolder(folder);
+        EXPECT_EQ(std::string(folder), row.folder);
+    }
+}
