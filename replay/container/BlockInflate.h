@@ -1,0 +1,67 @@
+// Inflating the blocks of a version-1 file: each block is a zlib stream of its
+// own, which the game flushes but does not end, so a block is whole once its
+// stated decompressed size has come out; its place in the data buffer is the sum
+// of the sizes before it. The blocks are therefore inflated independently, on
+// several threads when there are enough of them.
+//
+// Two inflaters read them: zlib, everywhere, and ISA-L's (faster) where it is
+// built (VESMARK_HAVE_ISAL: Linux with libisal-dev; not the Windows build). Both
+// take the same zlib header rule (InflateHeaderOk) and the same rule of a whole
+// block, so a block is whole for one exactly when it is whole for the other
+// (tests/fuzz/fuzz_inflaters compares them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class Inflater : uint8_t { Zlib, Isal };
+
+// Isal where it is built, else Zlib: the one the load uses.
+Inflater FastestInflater();
+// Whether ISA-L's inflater is built into this program.
+bool IsalBuilt();
+
+// The two-byte zlib header both inflaters accept: deflate, a window of at most
+// 32 KiB, no preset dictionary, its check bits right.
+bool InflateHeaderOk(const unsigned char* in, uint32_t size);
+
+// One inflater's state, reused from block to block. New returns null when memory
+// runs out or the inflater is not built; Release accepts null.
+struct BlockInflater;
+BlockInflater* NewBlockInflater(Inflater kind);
+void ReleaseBlockInflater(BlockInflater* inflater);
+
+// Inflates the zlib stream in[0, inSize) into out[0, outSize): true when all of
+// outSize bytes came out (what the stream holds behind them is not read), false
+// for a header InflateHeaderOk refuses, a stream that fails or ends first, or
+// input that runs out first. out's bytes are unspecified after a false.
+bool InflateBlock(BlockInflater* inflater, const unsigned char* in, uint32_t inSize, unsigned char* out,
+                  uint32_t outSize);
+
+// Where one block's stream lies in the file's bytes and where its output goes.
+struct BlockPlace {
+    uint32_t source;      // offset of the stream in the file's bytes
+    uint32_t compressed;  // its length
+    uint32_t target;      // offset of its output in the data buffer
+    uint32_t size;        // its stated decompressed size (may pass the data's end)
+};
+
+enum class BlocksInflated { Whole, Corrupted, NoMemory };
+
+// Inflates every block of places[0, count) from source into data (which holds
+// every target + size), on up to `threads` threads (0: InflateThreads()), the
+// calling one among them. Whole when every block is; else *failed (when given)
+// is the index of the first block that is not. Every allocation is made on the
+// calling thread before any other starts; a thread that cannot be started
+// leaves its share to the others.
+BlocksInflated InflateBlocks(const unsigned char* source, const BlockPlace* places, size_t count,
+                             unsigned char* data, Inflater kind, unsigned threads = 0,
+                             size_t* failed = nullptr);
+
+// The process-wide number of threads that inflate the blocks of one file. 0 (the
+// default) is the environment's VESMARK_INFLATE_THREADS when that is a number of
+// 1 or more, else the machine's cores, at most 4. A program that loads several
+// files at once, one a core, sets 1. Safe to call from any thread; a load reads it
+// once, when it starts inflating.
+void SetInflateThreads(unsigned count);
+unsigned InflateThreads();
