@@ -124,6 +124,19 @@ bool InflateBlock(BlockInflater* inflater, const unsigned char* in, uint32_t inS
     }
 #if defined(VESMARK_HAVE_ISAL)
     inflate_state& s = inflater->isal;
+    // The one-call inflater first: it keeps no history for a next call, which the
+    // streaming one copies out after each. It may stop a little short of a full
+    // buffer (a match that does not fit); then the streaming one decides.
+    isal_inflate_init(&s);
+    s.crc_flag = ISAL_ZLIB;
+    s.next_in = const_cast<unsigned char*>(in);
+    s.avail_in = inSize;
+    s.next_out = out;
+    s.avail_out = outSize;
+    isal_inflate_stateless(&s);
+    if (s.avail_out == 0)
+        return true;
+
     isal_inflate_reset(&s);
     s.crc_flag = ISAL_ZLIB;
     s.next_in = const_cast<unsigned char*>(in);

@@ -176,10 +176,15 @@ BlocksRead ReadVersionedBlocks(const unsigned char* bytes, uint32_t size, Replay
     uint64_t extent = 0;
     BlocksRead read = PlaceVersionedBlocks(bytes, size, file, places, &count, &extent, at);
     if (read == BlocksRead::Whole) {
-        // Zero-filled, so that data no block reaches reads as 0; calloc(0) may be null.
-        file->data = extent <= SIZE_MAX ? static_cast<unsigned char*>(calloc(extent != 0 ? extent : 1, 1)) : nullptr;
-        if (file->data == nullptr)
+        // Zero-filled as every data buffer is; the blocks write every byte up to
+        // where the last one ends, so only the rest is cleared. malloc(0) may be null.
+        file->data = extent <= SIZE_MAX ? static_cast<unsigned char*>(malloc(extent != 0 ? extent : 1)) : nullptr;
+        if (file->data == nullptr) {
             read = BlocksRead::NoMemory;
+        } else {
+            uint64_t written = count == 0 ? 0 : static_cast<uint64_t>(places[count - 1].target) + places[count - 1].size;
+            memset(file->data + written, 0, static_cast<size_t>((extent != 0 ? extent : 1) - written));
+        }
     }
     if (read == BlocksRead::Whole &&
         InflateBlocks(bytes, places, count, file->data, FastestInflater(), 0, at) != BlocksInflated::Whole)
