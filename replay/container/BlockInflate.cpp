@@ -12,6 +12,15 @@
 
 namespace {
 
+constexpr bool IsalBuiltHere()
+{
+#if defined(VESMARK_HAVE_ISAL)
+    return true;
+#else
+    return false;
+#endif
+}
+
 const uint32_t kZlibHeaderSize = 2;
 // Fewer blocks than this a thread are inflated faster than a thread starts.
 const size_t kBlocksPerThread = 8;
@@ -19,6 +28,7 @@ const unsigned kMaxThreads = 64;
 const unsigned kDefaultMaxThreads = 4;
 
 std::atomic<unsigned> chosenThreads{0};
+std::atomic<Inflater> chosenInflater{IsalBuiltHere() ? Inflater::Isal : Inflater::Zlib};
 
 unsigned DefaultThreads()
 {
@@ -53,11 +63,17 @@ Inflater FastestInflater()
 
 bool IsalBuilt()
 {
-#if defined(VESMARK_HAVE_ISAL)
-    return true;
-#else
-    return false;
-#endif
+    return IsalBuiltHere();
+}
+
+void SetLoadInflater(Inflater kind)
+{
+    chosenInflater = kind == Inflater::Isal && !IsalBuilt() ? Inflater::Zlib : kind;
+}
+
+Inflater LoadInflater()
+{
+    return chosenInflater;
 }
 
 bool InflateHeaderOk(const unsigned char* in, uint32_t size)

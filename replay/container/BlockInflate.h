@@ -16,8 +16,13 @@
 
 enum class Inflater : uint8_t { Zlib, Isal };
 
-// Isal where it is built, else Zlib: the one the load uses.
+// Isal where it is built, else Zlib.
 Inflater FastestInflater();
+// The inflater the load uses for the later readings, process-wide:
+// FastestInflater() unless set otherwise (to compare the two; Isal where it is not
+// built stays Zlib). Safe to call from any thread.
+void SetLoadInflater(Inflater kind);
+Inflater LoadInflater();
 // Whether ISA-L's inflater is built into this program.
 bool IsalBuilt();
 

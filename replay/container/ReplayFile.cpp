@@ -186,9 +186,11 @@ BlocksRead ReadVersionedBlocks(const unsigned char* bytes, uint32_t size, Replay
             memset(file->data + written, 0, static_cast<size_t>((extent != 0 ? extent : 1) - written));
         }
     }
-    if (read == BlocksRead::Whole &&
-        InflateBlocks(bytes, places, count, file->data, FastestInflater(), 0, at) != BlocksInflated::Whole)
-        read = BlocksRead::Corrupted;
+    if (read == BlocksRead::Whole) {
+        BlocksInflated inflated = InflateBlocks(bytes, places, count, file->data, LoadInflater(), 0, at);
+        if (inflated != BlocksInflated::Whole)
+            read = inflated == BlocksInflated::NoMemory ? BlocksRead::NoMemory : BlocksRead::Corrupted;
+    }
     free(places);
     return read;
 }
