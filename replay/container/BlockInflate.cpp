@@ -1,7 +1,10 @@
 #include "container/BlockInflate.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <zlib.h>
@@ -22,6 +25,9 @@ constexpr bool IsalBuiltHere()
 }
 
 const uint32_t kZlibHeaderSize = 2;
+// Streams up to this long are read by ISA-L (the game's are about 8 KiB); longer
+// ones by zlib alone.
+const uint32_t kIsalInput = 32 * 1024;
 // Fewer blocks than this a thread are inflated faster than a thread starts.
 const size_t kBlocksPerThread = 8;
 const unsigned kMaxThreads = 64;
@@ -46,13 +52,221 @@ unsigned DefaultThreads()
     return threads;
 }
 
+// Deflate's bits, lowest first; reading past the end gives false.
+class Bits {
+public:
+    Bits(const unsigned char* bytes, uint32_t size) : bytes_(bytes), size_(size) {}
+    bool Take(unsigned count, uint32_t* value)
+    {
+        Fill(count);
+        if (have_ < count)
+            return false;
+        *value = static_cast<uint32_t>(buffer_ & ((1u << count) - 1));
+        buffer_ >>= count;
+        have_ -= count;
+        return true;
+    }
+    // Up to count (<= 32) bits without taking them; fewer at the end (*have).
+    uint32_t Peek(unsigned count, unsigned* have)
+    {
+        Fill(count);
+        *have = have_ < count ? have_ : count;
+        return static_cast<uint32_t>(buffer_ & ((1u << count) - 1));
+    }
+    void Drop(unsigned count)
+    {
+        buffer_ >>= count;
+        have_ -= count;
+    }
+    // The offset of the next whole byte, the bits before it dropped.
+    uint32_t Align()
+    {
+        buffer_ >>= have_ % 8;
+        have_ -= have_ % 8;
+        return next_ - have_ / 8;
+    }
+    void RestartAt(uint32_t offset)
+    {
+        next_ = offset < size_ ? offset : size_;
+        buffer_ = 0;
+        have_ = 0;
+    }
+
+private:
+    // At least count bits in the buffer, unless the bytes end first.
+    void Fill(unsigned count)
+    {
+        if (have_ >= count)
+            return;
+        if (size_ - next_ >= 8) {
+            uint64_t word = 0;
+            for (unsigned i = 0; i < 8; ++i)
+                word |= static_cast<uint64_t>(bytes_[next_ + i]) << (8 * i);
+            buffer_ |= word << have_;
+            next_ += (63 - have_) >> 3;
+            have_ |= 56;
+            return;
+        }
+        while (have_ < count && next_ < size_) {
+            buffer_ |= static_cast<uint64_t>(bytes_[next_++]) << have_;
+            have_ += 8;
+        }
+    }
+
+    const unsigned char* bytes_;
+    uint32_t size_;
+    uint32_t next_ = 0;
+    uint64_t buffer_ = 0;
+    unsigned have_ = 0;
+};
+
+enum class CodeKind { Lengths, Literals, Distances };
+
+// zlib's rule for a set of code lengths: never over-subscribed; incomplete only
+// for a literal or distance code of a single one-bit code (or none at all).
+bool CodeSetOk(const uint8_t* lengths, unsigned count, CodeKind kind)
+{
+    unsigned perLength[16] = {};
+    for (unsigned i = 0; i < count; ++i)
+        ++perLength[lengths[i]];
+    unsigned longest = 15;
+    while (longest >= 1 && perLength[longest] == 0)
+        --longest;
+    if (longest == 0)
+        return true;
+    int left = 1;
+    for (unsigned length = 1; length <= 15; ++length) {
+        left = left * 2 - static_cast<int>(perLength[length]);
+        if (left < 0)
+            return false;
+    }
+    return left == 0 || (kind != CodeKind::Lengths && longest == 1);
+}
+
+// The code lengths' code (19 symbols of at most 7 bits, a complete set) as a
+// table of every 7 bits that can follow, lowest bit first.
+struct LengthsCode {
+    uint8_t symbol[128];
+    uint8_t length[128];
+
+    explicit LengthsCode(const uint8_t* lengths)
+    {
+        unsigned perLength[8] = {}, next[8] = {};
+        for (unsigned i = 0; i < 19; ++i)
+            ++perLength[lengths[i]];
+        perLength[0] = 0;
+        for (unsigned bits = 1; bits < 8; ++bits)
+            next[bits] = (next[bits - 1] + perLength[bits - 1]) << 1;
+        for (unsigned i = 0; i < 19; ++i) {
+            unsigned bits = lengths[i];
+            if (bits == 0)
+                continue;
+            unsigned code = next[bits]++, reversed = 0;
+            for (unsigned b = 0; b < bits; ++b)
+                reversed |= ((code >> b) & 1) << (bits - 1 - b);
+            for (unsigned fill = reversed; fill < 128; fill += 1u << bits) {
+                symbol[fill] = static_cast<uint8_t>(i);
+                length[fill] = static_cast<uint8_t>(bits);
+            }
+        }
+    }
+
+    // False when the bytes end first.
+    bool Decode(Bits& bits, unsigned* decoded) const
+    {
+        unsigned have;
+        uint32_t peeked = bits.Peek(7, &have);
+        if (length[peeked] > have)
+            return false;
+        bits.Drop(length[peeked]);
+        *decoded = symbol[peeked];
+        return true;
+    }
+};
+
+// The header of a dynamic block, by zlib's rules: true when zlib would accept it,
+// or when the bytes end inside it (then the inflater itself finds the stream short).
+bool DynamicHeaderOk(Bits& bits)
+{
+    static const uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    uint32_t hlit, hdist, hclen;
+    if (!bits.Take(5, &hlit) || !bits.Take(5, &hdist) || !bits.Take(4, &hclen))
+        return true;
+    unsigned literals = hlit + 257, distances = hdist + 1;
+    if (literals > 286 || distances > 30)
+        return false;
+    uint8_t codeLengths[19] = {};
+    for (unsigned i = 0; i < hclen + 4; ++i) {
+        uint32_t length;
+        if (!bits.Take(3, &length))
+            return true;
+        codeLengths[kOrder[i]] = static_cast<uint8_t>(length);
+    }
+    // No code at all reads every length as 0, and then the end-of-block code is missing.
+    if (!CodeSetOk(codeLengths, 19, CodeKind::Lengths) ||
+        std::all_of(codeLengths, codeLengths + 19, [](uint8_t l) { return l == 0; }))
+        return false;
+    LengthsCode code(codeLengths);
+    uint8_t lengths[286 + 30] = {};
+    unsigned total = literals + distances;
+    for (unsigned n = 0; n < total;) {
+        unsigned symbol;
+        if (!code.Decode(bits, &symbol))
+            return true;  // the bytes end: the set is complete, so every code is one
+        if (symbol < 16) {
+            lengths[n++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        uint32_t extra;
+        unsigned repeat;
+        uint8_t value = 0;
+        if (symbol == 16) {
+            if (n == 0)
+                return false;
+            value = lengths[n - 1];
+            if (!bits.Take(2, &extra))
+                return true;
+            repeat = 3 + extra;
+        } else if (symbol == 17) {
+            if (!bits.Take(3, &extra))
+                return true;
+            repeat = 3 + extra;
+        } else {
+            if (!bits.Take(7, &extra))
+                return true;
+            repeat = 11 + extra;
+        }
+        if (n + repeat > total)
+            return false;
+        while (repeat-- > 0)
+            lengths[n++] = value;
+    }
+    if (lengths[256] == 0)
+        return false;
+    return CodeSetOk(lengths, literals, CodeKind::Literals) &&
+           CodeSetOk(lengths + literals, distances, CodeKind::Distances);
+}
+
+// Whether the first deflate block of a raw stream is a coded one whose header
+// zlib takes: fixed codes, or dynamic ones by zlib's rules (DynamicHeaderOk).
+// ISA-L takes code sets that zlib refuses; this gives it zlib's rule.
+bool FirstBlockCodedAndOk(const unsigned char* in, uint32_t size)
+{
+    Bits bits(in, size);
+    uint32_t final, type;
+    if (!bits.Take(1, &final) || !bits.Take(2, &type))
+        return false;
+    return type == 1 || (type == 2 && DynamicHeaderOk(bits));
+}
+
 }  // namespace
 
 struct BlockInflater {
     Inflater kind;
-    z_stream z;
+    z_stream z;  // raw deflate, behind the header InflateHeaderOk checks
 #if defined(VESMARK_HAVE_ISAL)
     inflate_state isal;
+    unsigned char first[kIsalInput];  // a stream, its first block made the last
 #endif
 };
 
@@ -89,24 +303,18 @@ BlockInflater* NewBlockInflater(Inflater kind)
 {
     if (kind == Inflater::Isal && !IsalBuilt())
         return nullptr;
-    BlockInflater* inflater = static_cast<BlockInflater*>(malloc(sizeof(BlockInflater)));
+    size_t size = kind == Inflater::Zlib ? offsetof(BlockInflater, z) + sizeof(z_stream) : sizeof(BlockInflater);
+    BlockInflater* inflater = static_cast<BlockInflater*>(malloc(size));
     if (inflater == nullptr)
         return nullptr;
     inflater->kind = kind;
     inflater->z = z_stream();
-    if (kind == Inflater::Zlib) {
-        // Raw deflate behind the header checked here: the same header rule as
-        // ISA-L's, and no Adler-32 of every byte, which nothing ever compares.
-        if (inflateInit2(&inflater->z, -MAX_WBITS) != Z_OK) {
-            free(inflater);
-            return nullptr;
-        }
+    // Raw deflate: the header is checked here, the same rule for both inflaters,
+    // and no Adler-32 of every byte, which no stream of the game ends with.
+    if (inflateInit2(&inflater->z, -MAX_WBITS) != Z_OK) {
+        free(inflater);
+        return nullptr;
     }
-#if defined(VESMARK_HAVE_ISAL)
-    else {
-        isal_inflate_init(&inflater->isal);
-    }
-#endif
     return inflater;
 }
 
@@ -114,10 +322,51 @@ void ReleaseBlockInflater(BlockInflater* inflater)
 {
     if (inflater == nullptr)
         return;
-    if (inflater->kind == Inflater::Zlib)
-        inflateEnd(&inflater->z);
+    inflateEnd(&inflater->z);
     free(inflater);
 }
+
+namespace {
+
+// zlib's verdict: one call goes as far as the bytes allow. zlib writes only what
+// it has decoded, so an error behind the last byte wanted does not undo the bytes
+// before it.
+bool InflateWithZlib(z_stream& z, const unsigned char* in, uint32_t inSize, unsigned char* out, uint32_t outSize)
+{
+    inflateReset(&z);
+    z.next_in = const_cast<unsigned char*>(in);
+    z.avail_in = inSize;
+    z.next_out = out;
+    z.avail_out = outSize;
+    inflate(&z, Z_SYNC_FLUSH);
+    return z.avail_out == 0;
+}
+
+#if defined(VESMARK_HAVE_ISAL)
+// ISA-L's one-call inflater over the stream's first block alone (its final bit
+// set in a copy): true only when that block gives every byte wanted without an
+// error. What it says then is what zlib says, the block's header having passed
+// zlib's rules; anything else (a later block needed, an error, bytes that ISA-L
+// writes before it finds a bad distance) is left to zlib.
+bool FirstBlockWithIsal(BlockInflater* inflater, const unsigned char* in, uint32_t inSize, unsigned char* out,
+                        uint32_t outSize)
+{
+    if (inSize > kIsalInput || !FirstBlockCodedAndOk(in, inSize))
+        return false;
+    memcpy(inflater->first, in, inSize);
+    inflater->first[0] |= 1;
+    inflate_state& s = inflater->isal;
+    isal_inflate_init(&s);
+    s.next_in = inflater->first;
+    s.avail_in = inSize;
+    s.next_out = out;
+    s.avail_out = outSize;
+    int result = isal_inflate_stateless(&s);
+    return result >= 0 && s.avail_out == 0;
+}
+#endif
+
+}  // namespace
 
 bool InflateBlock(BlockInflater* inflater, const unsigned char* in, uint32_t inSize, unsigned char* out,
                   uint32_t outSize)
@@ -126,53 +375,13 @@ bool InflateBlock(BlockInflater* inflater, const unsigned char* in, uint32_t inS
         return true;
     if (!InflateHeaderOk(in, inSize))
         return false;
-    if (inflater->kind == Inflater::Zlib) {
-        z_stream& z = inflater->z;
-        inflateReset(&z);
-        z.next_in = const_cast<unsigned char*>(in + kZlibHeaderSize);
-        z.avail_in = inSize - kZlibHeaderSize;
-        z.next_out = out;
-        z.avail_out = outSize;
-        // One call goes as far as the bytes allow; an error behind the last
-        // byte wanted does not undo the bytes before it.
-        inflate(&z, Z_SYNC_FLUSH);
-        return z.avail_out == 0;
-    }
+    in += kZlibHeaderSize;
+    inSize -= kZlibHeaderSize;
 #if defined(VESMARK_HAVE_ISAL)
-    inflate_state& s = inflater->isal;
-    // The one-call inflater first: it keeps no history for a next call, which the
-    // streaming one copies out after each. It may stop a little short of a full
-    // buffer (a match that does not fit); then the streaming one decides.
-    isal_inflate_init(&s);
-    s.crc_flag = ISAL_ZLIB;
-    s.next_in = const_cast<unsigned char*>(in);
-    s.avail_in = inSize;
-    s.next_out = out;
-    s.avail_out = outSize;
-    isal_inflate_stateless(&s);
-    if (s.avail_out == 0)
+    if (inflater->kind == Inflater::Isal && FirstBlockWithIsal(inflater, in, inSize, out, outSize))
         return true;
-
-    isal_inflate_reset(&s);
-    s.crc_flag = ISAL_ZLIB;
-    s.next_in = const_cast<unsigned char*>(in);
-    s.avail_in = inSize;
-    s.next_out = out;
-    s.avail_out = outSize;
-    // It returns when the input or the output is used up, or at an error; go on
-    // while it makes progress, for a return between the two.
-    for (;;) {
-        uint32_t inBefore = s.avail_in, outBefore = s.avail_out;
-        int result = isal_inflate(&s);
-        if (s.avail_out == 0)
-            return true;
-        if (result != ISAL_DECOMP_OK || s.block_state == ISAL_BLOCK_FINISH ||
-            (s.avail_in == inBefore && s.avail_out == outBefore))
-            return false;
-    }
-#else
-    return false;
 #endif
+    return InflateWithZlib(inflater->z, in, inSize, out, outSize);
 }
 
 namespace {
