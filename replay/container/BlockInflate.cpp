@@ -25,9 +25,6 @@ constexpr bool IsalBuiltHere()
 }
 
 const uint32_t kZlibHeaderSize = 2;
-// Streams up to this long are read by ISA-L (the game's are about 8 KiB); longer
-// ones by zlib alone.
-const uint32_t kIsalInput = 32 * 1024;
 // Fewer blocks than this a thread are inflated faster than a thread starts.
 const size_t kBlocksPerThread = 8;
 const unsigned kMaxThreads = 64;
@@ -124,11 +121,8 @@ enum class CodeKind { Lengths, Literals, Distances };
 
 // zlib's rule for a set of code lengths: never over-subscribed; incomplete only
 // for a literal or distance code of a single one-bit code (or none at all).
-bool CodeSetOk(const uint8_t* lengths, unsigned count, CodeKind kind)
+bool CodeSetOk(const unsigned* perLength, CodeKind kind)
 {
-    unsigned perLength[16] = {};
-    for (unsigned i = 0; i < count; ++i)
-        ++perLength[lengths[i]];
     unsigned longest = 15;
     while (longest >= 1 && perLength[longest] == 0)
         --longest;
@@ -196,55 +190,59 @@ bool DynamicHeaderOk(Bits& bits)
     if (literals > 286 || distances > 30)
         return false;
     uint8_t codeLengths[19] = {};
+    unsigned perCodeLength[16] = {};
     for (unsigned i = 0; i < hclen + 4; ++i) {
         uint32_t length;
         if (!bits.Take(3, &length))
             return true;
         codeLengths[kOrder[i]] = static_cast<uint8_t>(length);
+        ++perCodeLength[length];
     }
     // No code at all reads every length as 0, and then the end-of-block code is missing.
-    if (!CodeSetOk(codeLengths, 19, CodeKind::Lengths) ||
-        std::all_of(codeLengths, codeLengths + 19, [](uint8_t l) { return l == 0; }))
+    if (!CodeSetOk(perCodeLength, CodeKind::Lengths) || perCodeLength[0] == 19)
         return false;
     LengthsCode code(codeLengths);
-    uint8_t lengths[286 + 30] = {};
-    unsigned total = literals + distances;
+
+    // The lengths are only counted: per length for each of the two codes, the
+    // end-of-block code's, and the last one for a repeat.
+    unsigned perLiteral[16] = {}, perDistance[16] = {};
+    unsigned total = literals + distances, endOfBlock = 0, last = 0;
     for (unsigned n = 0; n < total;) {
         unsigned symbol;
         if (!code.Decode(bits, &symbol))
             return true;  // the bytes end: the set is complete, so every code is one
-        if (symbol < 16) {
-            lengths[n++] = static_cast<uint8_t>(symbol);
-            continue;
-        }
         uint32_t extra;
-        unsigned repeat;
-        uint8_t value = 0;
+        unsigned repeat = 1, value = symbol;
         if (symbol == 16) {
             if (n == 0)
                 return false;
-            value = lengths[n - 1];
+            value = last;
             if (!bits.Take(2, &extra))
                 return true;
             repeat = 3 + extra;
         } else if (symbol == 17) {
+            value = 0;
             if (!bits.Take(3, &extra))
                 return true;
             repeat = 3 + extra;
-        } else {
+        } else if (symbol == 18) {
+            value = 0;
             if (!bits.Take(7, &extra))
                 return true;
             repeat = 11 + extra;
         }
-        if (n + repeat > total)
+        if (repeat > total - n)
             return false;
-        while (repeat-- > 0)
-            lengths[n++] = value;
+        unsigned asLiterals = n < literals ? (repeat < literals - n ? repeat : literals - n) : 0;
+        if (n <= 256 && 256 < n + asLiterals)
+            endOfBlock = value;
+        perLiteral[value] += asLiterals;
+        perDistance[value] += repeat - asLiterals;
+        last = value;
+        n += repeat;
     }
-    if (lengths[256] == 0)
-        return false;
-    return CodeSetOk(lengths, literals, CodeKind::Literals) &&
-           CodeSetOk(lengths + literals, distances, CodeKind::Distances);
+    return endOfBlock != 0 && CodeSetOk(perLiteral, CodeKind::Literals) &&
+           CodeSetOk(perDistance, CodeKind::Distances);
 }
 
 // Whether the first deflate block of a raw stream is a coded one whose header
@@ -266,7 +264,6 @@ struct BlockInflater {
     z_stream z;  // raw deflate, behind the header InflateHeaderOk checks
 #if defined(VESMARK_HAVE_ISAL)
     inflate_state isal;
-    unsigned char first[kIsalInput];  // a stream, its first block made the last
 #endif
 };
 
@@ -344,31 +341,30 @@ bool InflateWithZlib(z_stream& z, const unsigned char* in, uint32_t inSize, unsi
 
 #if defined(VESMARK_HAVE_ISAL)
 // ISA-L's one-call inflater over the stream's first block alone (its final bit
-// set in a copy): true only when that block gives every byte wanted without an
-// error. What it says then is what zlib says, the block's header having passed
+// set while it reads): true only when that block gives every byte wanted without
+// an error. What it says then is what zlib says, the block's header having passed
 // zlib's rules; anything else (a later block needed, an error, bytes that ISA-L
 // writes before it finds a bad distance) is left to zlib.
-bool FirstBlockWithIsal(BlockInflater* inflater, const unsigned char* in, uint32_t inSize, unsigned char* out,
-                        uint32_t outSize)
+bool FirstBlockWithIsal(inflate_state& s, unsigned char* in, uint32_t inSize, unsigned char* out, uint32_t outSize)
 {
-    if (inSize > kIsalInput || !FirstBlockCodedAndOk(in, inSize))
+    if (!FirstBlockCodedAndOk(in, inSize))
         return false;
-    memcpy(inflater->first, in, inSize);
-    inflater->first[0] |= 1;
-    inflate_state& s = inflater->isal;
+    unsigned char first = in[0];
+    in[0] = static_cast<unsigned char>(first | 1);
     isal_inflate_init(&s);
-    s.next_in = inflater->first;
+    s.next_in = in;
     s.avail_in = inSize;
     s.next_out = out;
     s.avail_out = outSize;
     int result = isal_inflate_stateless(&s);
+    in[0] = first;
     return result >= 0 && s.avail_out == 0;
 }
 #endif
 
 }  // namespace
 
-bool InflateBlock(BlockInflater* inflater, const unsigned char* in, uint32_t inSize, unsigned char* out,
+bool InflateBlock(BlockInflater* inflater, unsigned char* in, uint32_t inSize, unsigned char* out,
                   uint32_t outSize)
 {
     if (outSize == 0)
@@ -378,7 +374,7 @@ bool InflateBlock(BlockInflater* inflater, const unsigned char* in, uint32_t inS
     in += kZlibHeaderSize;
     inSize -= kZlibHeaderSize;
 #if defined(VESMARK_HAVE_ISAL)
-    if (inflater->kind == Inflater::Isal && FirstBlockWithIsal(inflater, in, inSize, out, outSize))
+    if (inflater->kind == Inflater::Isal && FirstBlockWithIsal(inflater->isal, in, inSize, out, outSize))
         return true;
 #endif
     return InflateWithZlib(inflater->z, in, inSize, out, outSize);
@@ -387,7 +383,7 @@ bool InflateBlock(BlockInflater* inflater, const unsigned char* in, uint32_t inS
 namespace {
 
 struct Work {
-    const unsigned char* source;
+    unsigned char* source;
     const BlockPlace* places;
     size_t count;
     unsigned char* data;
@@ -414,7 +410,7 @@ void InflateShare(Work* work, BlockInflater* inflater)
 
 }  // namespace
 
-BlocksInflated InflateBlocks(const unsigned char* source, const BlockPlace* places, size_t count,
+BlocksInflated InflateBlocks(unsigned char* source, const BlockPlace* places, size_t count,
                              unsigned char* data, Inflater kind, unsigned threads, size_t* failed)
 {
     if (threads == 0)

@@ -39,8 +39,10 @@ void ReleaseBlockInflater(BlockInflater* inflater);
 // Inflates the zlib stream in[0, inSize) into out[0, outSize): true when all of
 // outSize bytes came out (what the stream holds behind them is not read), false
 // for a header InflateHeaderOk refuses, a stream that fails or ends first, or
-// input that runs out first. out's bytes are unspecified after a false.
-bool InflateBlock(BlockInflater* inflater, const unsigned char* in, uint32_t inSize, unsigned char* out,
+// input that runs out first. out's bytes are unspecified after a false. ISA-L
+// changes one bit of in while it reads (and puts it back), so no other thread
+// may read the same bytes meanwhile.
+bool InflateBlock(BlockInflater* inflater, unsigned char* in, uint32_t inSize, unsigned char* out,
                   uint32_t outSize);
 
 // Where one block's stream lies in the file's bytes and where its output goes.
@@ -54,12 +56,13 @@ struct BlockPlace {
 enum class BlocksInflated { Whole, Corrupted, NoMemory };
 
 // Inflates every block of places[0, count) from source into data (which holds
-// every target + size), on up to `threads` threads (0: InflateThreads()), the
+// every target + size; the blocks' streams do not overlap: see InflateBlock), on
+// up to `threads` threads (0: InflateThreads()), the
 // calling one among them. Whole when every block is; else *failed (when given)
 // is the index of the first block that is not. Every allocation is made on the
 // calling thread before any other starts; a thread that cannot be started
 // leaves its share to the others.
-BlocksInflated InflateBlocks(const unsigned char* source, const BlockPlace* places, size_t count,
+BlocksInflated InflateBlocks(unsigned char* source, const BlockPlace* places, size_t count,
                              unsigned char* data, Inflater kind, unsigned threads = 0,
                              size_t* failed = nullptr);
 

@@ -163,7 +163,7 @@ BlocksRead PlaceVersionedBlocks(const unsigned char* bytes, uint32_t size, const
 
 // The blocks of a version-1 file, from bytes[0, size) into a new file->data:
 // every block placed, then inflated (BlockInflate.h) as a whole.
-BlocksRead ReadVersionedBlocks(const unsigned char* bytes, uint32_t size, ReplayFile* file, size_t* at)
+BlocksRead ReadVersionedBlocks(unsigned char* bytes, uint32_t size, ReplayFile* file, size_t* at)
 {
     size_t room = size / file->format.blockHeaderSize;
     size_t blocks = file->header.blockCount > 0 ? static_cast<size_t>(file->header.blockCount) : 0;

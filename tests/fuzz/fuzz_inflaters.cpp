@@ -12,7 +12,7 @@
 
 namespace {
 
-bool Inflate(Inflater kind, const std::vector<unsigned char>& in, std::vector<unsigned char>& out)
+bool Inflate(Inflater kind, std::vector<unsigned char>& in, std::vector<unsigned char>& out)
 {
     BlockInflater* inflater = NewBlockInflater(kind);
     FUZZ_CHECK(inflater != nullptr);
@@ -42,12 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The same stream as sixteen blocks of one file, on four threads.
     const size_t kBlocks = 16;
+    std::vector<unsigned char> source;
     std::vector<BlockPlace> places(kBlocks);
-    for (size_t k = 0; k < kBlocks; ++k)
-        places[k] = BlockPlace{0, static_cast<uint32_t>(in.size()), static_cast<uint32_t>(k * stated), stated};
+    for (size_t k = 0; k < kBlocks; ++k) {
+        places[k] = BlockPlace{static_cast<uint32_t>(source.size()), static_cast<uint32_t>(in.size()),
+                               static_cast<uint32_t>(k * stated), stated};
+        source.insert(source.end(), in.begin(), in.end());
+    }
     std::vector<unsigned char> all(kBlocks * stated + 1);
     size_t failed = kBlocks;
-    BlocksInflated result = InflateBlocks(in.data(), places.data(), kBlocks, all.data(), LoadInflater(), 4, &failed);
+    BlocksInflated result = InflateBlocks(source.data(), places.data(), kBlocks, all.data(), LoadInflater(), 4, &failed);
     FUZZ_CHECK(result != BlocksInflated::NoMemory);
     FUZZ_CHECK((result == BlocksInflated::Whole) == zlibWhole);
     FUZZ_CHECK(result == BlocksInflated::Whole || failed == 0);
