@@ -44,7 +44,8 @@ unsigned DefaultThreads()
                 return value < kMaxThreads ? static_cast<unsigned>(value) : kMaxThreads;
         }
         unsigned cores = std::thread::hardware_concurrency();
-        return cores == 0 ? 1u : cores < kDefaultMaxThreads ? cores : kDefaultMaxThreads;
+        return cores == 0 ? 1u : cores < kDefaultMaxThreads ? cores
+                                                            : kDefaultMaxThreads;
     }();
     return threads;
 }
@@ -117,7 +118,9 @@ private:
     unsigned have_ = 0;
 };
 
-enum class CodeKind { Lengths, Literals, Distances };
+enum class CodeKind { Lengths,
+                      Literals,
+                      Distances };
 
 // zlib's rule for a set of code lengths: never over-subscribed; incomplete only
 // for a literal or distance code of a single one-bit code (or none at all).

@@ -14,7 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class Inflater : uint8_t { Zlib, Isal };
+enum class Inflater : uint8_t { Zlib,
+                                Isal };
 
 // Isal where it is built, else Zlib.
 Inflater FastestInflater();
@@ -53,7 +54,9 @@ struct BlockPlace {
     uint32_t size;        // its stated decompressed size (may pass the data's end)
 };
 
-enum class BlocksInflated { Whole, Corrupted, NoMemory };
+enum class BlocksInflated { Whole,
+                            Corrupted,
+                            NoMemory };
 
 // Inflates every block of places[0, count) from source into data (which holds
 // every target + size; the blocks' streams do not overlap: see InflateBlock), on

@@ -116,7 +116,10 @@ void ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink)
 }
 
 // What reading the blocks of a version-1 file came to.
-enum class BlocksRead { Whole, CutShort, Corrupted, NoMemory };
+enum class BlocksRead { Whole,
+                        CutShort,
+                        Corrupted,
+                        NoMemory };
 
 // A block cannot give more than this many bytes for each byte of its stream
 // (a 258-byte match in two bits).
