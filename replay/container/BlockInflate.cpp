@@ -50,6 +50,9 @@ unsigned DefaultThreads()
     return threads;
 }
 
+#if defined(VESMARK_HAVE_ISAL)
+// zlib's rules for a block's code tables, for ISA-L, which takes more.
+
 // Deflate's bits, lowest first; reading past the end gives false.
 class Bits {
 public:
@@ -259,6 +262,7 @@ bool FirstBlockCodedAndOk(const unsigned char* in, uint32_t size)
         return false;
     return type == 1 || (type == 2 && DynamicHeaderOk(bits));
 }
+#endif
 
 }  // namespace
 
