@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +30,7 @@ const uint32_t kZlibHeaderSize = 2;
 // Fewer blocks than this a thread are inflated faster than a thread starts.
 const size_t kBlocksPerThread = 8;
 const unsigned kMaxThreads = 64;
-const unsigned kDefaultMaxThreads = 4;
+const unsigned kDefaultMaxThreads = 8;
 
 std::atomic<unsigned> chosenThreads{0};
 std::atomic<Inflater> chosenInflater{IsalBuiltHere() ? Inflater::Isal : Inflater::Zlib};
@@ -394,8 +396,14 @@ struct Work {
     const BlockPlace* places;
     size_t count;
     unsigned char* data;
+    Inflater kind;
     std::atomic<size_t> next{0};
     std::atomic<size_t> firstFailed{SIZE_MAX};
+    // Under the pool's lock:
+    unsigned helpersWanted = 0;
+    unsigned helpers = 0;   // that have come to help, ever
+    unsigned inside = 0;    // helping now
+    Work* later = nullptr;  // the next work posted
 };
 
 // Takes blocks in order until none is left or one before them has failed.
@@ -415,10 +423,101 @@ void InflateShare(Work* work, BlockInflater* inflater)
     }
 }
 
+// The helpers of every load in the process: threads started once, when a load
+// first asks for more than there are (a thread costs more to start than to
+// inflate a small file), each with an inflater of each kind made by the load
+// that starts it. A load posts its work, inflates beside them, and takes its work
+// back before it returns; so no helper touches a load's bytes after that.
+class Helpers {
+public:
+    // Posts work for up to `wanted` helpers; false when none can be had.
+    bool Post(Work* work, unsigned wanted)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        while (started_ < wanted && Start()) {
+        }
+        if (started_ == 0)
+            return false;
+        work->helpersWanted = wanted;
+        work->later = posted_;
+        posted_ = work;
+        more_.notify_all();
+        return true;
+    }
+
+    // Takes work back once no helper is at it.
+    void Withdraw(Work* work)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (Work** at = &posted_; *at != nullptr; at = &(*at)->later)
+            if (*at == work) {
+                *at = work->later;
+                break;
+            }
+        left_.wait(hold, [work] { return work->inside == 0; });
+    }
+
+private:
+    // Under lock_.
+    bool Start()
+    {
+        BlockInflater* zlib = NewBlockInflater(Inflater::Zlib);
+        BlockInflater* isal = IsalBuilt() ? NewBlockInflater(Inflater::Isal) : nullptr;
+        if (zlib == nullptr || (IsalBuilt() && isal == nullptr)) {
+            ReleaseBlockInflater(zlib);
+            ReleaseBlockInflater(isal);
+            return false;
+        }
+        try {
+            std::thread(&Helpers::Help, this, zlib, isal).detach();
+        } catch (...) {
+            ReleaseBlockInflater(zlib);
+            ReleaseBlockInflater(isal);
+            return false;
+        }
+        ++started_;
+        return true;
+    }
+
+    void Help(BlockInflater* zlib, BlockInflater* isal)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            Work* work = posted_;
+            while (work != nullptr && (work->helpers >= work->helpersWanted ||
+                                       work->next.load(std::memory_order_relaxed) >= work->count))
+                work = work->later;
+            if (work == nullptr) {
+                more_.wait(hold);
+                continue;
+            }
+            ++work->helpers;
+            ++work->inside;
+            hold.unlock();
+            InflateShare(work, work->kind == Inflater::Isal ? isal : zlib);
+            hold.lock();
+            if (--work->inside == 0)
+                left_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable more_, left_;
+    Work* posted_ = nullptr;
+    unsigned started_ = 0;
+};
+
+// Never destroyed: its threads wait for work until the process ends.
+Helpers& TheHelpers()
+{
+    static Helpers* helpers = new Helpers;
+    return *helpers;
+}
+
 }  // namespace
 
-BlocksInflated InflateBlocks(unsigned char* source, const BlockPlace* places, size_t count,
-                             unsigned char* data, Inflater kind, unsigned threads, size_t* failed)
+BlocksInflated InflateBlocks(unsigned char* source, const BlockPlace* places, size_t count, unsigned char* data,
+                             Inflater kind, unsigned threads, size_t* failed)
 {
     if (threads == 0)
         threads = InflateThreads();
@@ -428,35 +527,20 @@ BlocksInflated InflateBlocks(unsigned char* source, const BlockPlace* places, si
     if (threads > kMaxThreads)
         threads = kMaxThreads;
 
-    BlockInflater* inflaters[kMaxThreads] = {};
-    for (unsigned t = 0; t < threads; ++t) {
-        inflaters[t] = NewBlockInflater(kind);
-        if (inflaters[t] == nullptr) {
-            for (unsigned u = 0; u < t; ++u)
-                ReleaseBlockInflater(inflaters[u]);
-            return BlocksInflated::NoMemory;
-        }
-    }
-
+    BlockInflater* inflater = NewBlockInflater(kind);
+    if (inflater == nullptr)
+        return BlocksInflated::NoMemory;
     Work work;
     work.source = source;
     work.places = places;
     work.count = count;
     work.data = data;
-    std::thread helpers[kMaxThreads];
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers[t] = std::thread(InflateShare, &work, inflaters[t]);
-        } catch (...) {
-            break;  // the threads started and this one do the rest
-        }
-    }
-    InflateShare(&work, inflaters[0]);
-    for (unsigned t = 1; t < threads; ++t)
-        if (helpers[t].joinable())
-            helpers[t].join();
-    for (unsigned t = 0; t < threads; ++t)
-        ReleaseBlockInflater(inflaters[t]);
+    work.kind = kind;
+    bool posted = threads > 1 && TheHelpers().Post(&work, threads - 1);
+    InflateShare(&work, inflater);
+    if (posted)
+        TheHelpers().Withdraw(&work);
+    ReleaseBlockInflater(inflater);
 
     size_t first = work.firstFailed.load();
     if (first == SIZE_MAX)

@@ -60,18 +60,19 @@ enum class BlocksInflated { Whole,
 
 // Inflates every block of places[0, count) from source into data (which holds
 // every target + size; the blocks' streams do not overlap: see InflateBlock), on
-// up to `threads` threads (0: InflateThreads()), the
-// calling one among them. Whole when every block is; else *failed (when given)
-// is the index of the first block that is not. Every allocation is made on the
-// calling thread before any other starts; a thread that cannot be started
-// leaves its share to the others.
+// up to `threads` threads (0: InflateThreads()): the calling one and helper
+// threads that the process starts once, when a load first asks for more of them
+// than there are, and keeps until it ends. Whole when every block is; else
+// *failed (when given) is the index of the first block that is not. Every
+// allocation is made on the calling thread (a helper's inflaters by the load that
+// starts it); when no helper can be started, the calling thread does it all.
 BlocksInflated InflateBlocks(unsigned char* source, const BlockPlace* places, size_t count,
                              unsigned char* data, Inflater kind, unsigned threads = 0,
                              size_t* failed = nullptr);
 
 // The process-wide number of threads that inflate the blocks of one file. 0 (the
 // default) is the environment's VESMARK_INFLATE_THREADS when that is a number of
-// 1 or more, else the machine's cores, at most 4. A program that loads several
+// 1 or more, else the machine's cores, at most 8. A program that loads several
 // files at once, one a core, sets 1. Safe to call from any thread; a load reads it
 // once, when it starts inflating.
 void SetInflateThreads(unsigned count);
