@@ -148,8 +148,8 @@ bool CodeSetOk(const unsigned* perLength, CodeKind kind)
 // The code lengths' code (19 symbols of at most 7 bits, a complete set) as a
 // table of every 7 bits that can follow, lowest bit first.
 struct LengthsCode {
-    uint8_t symbol[128];
-    uint8_t length[128];
+    uint8_t symbol[128] = {};
+    uint8_t length[128] = {};
 
     explicit LengthsCode(const uint8_t* lengths)
     {
@@ -207,7 +207,8 @@ bool DynamicHeaderOk(Bits& bits)
         ++perCodeLength[length];
     }
     // No code at all reads every length as 0, and then the end-of-block code is missing.
-    if (!CodeSetOk(perCodeLength, CodeKind::Lengths) || perCodeLength[0] == 19)
+    if (!CodeSetOk(perCodeLength, CodeKind::Lengths) ||
+        std::all_of(perCodeLength + 1, perCodeLength + 16, [](unsigned count) { return count == 0; }))
         return false;
     LengthsCode code(codeLengths);
 
