@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <zlib.h>
@@ -27,7 +27,7 @@ constexpr bool IsalBuiltHere()
 }
 
 const uint32_t kZlibHeaderSize = 2;
-// Fewer blocks than this a thread are inflated faster than a thread starts.
+// Fewer blocks than this a thread are not worth waking a helper for.
 const size_t kBlocksPerThread = 8;
 const unsigned kMaxThreads = 64;
 const unsigned kDefaultMaxThreads = 8;

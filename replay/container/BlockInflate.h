@@ -6,9 +6,11 @@
 //
 // Two inflaters read them: zlib, everywhere, and ISA-L's (faster) where it is
 // built (VESMARK_HAVE_ISAL: Linux with libisal-dev; not the Windows build). Both
-// take the same zlib header rule (InflateHeaderOk) and the same rule of a whole
-// block, so a block is whole for one exactly when it is whole for the other
-// (tests/fuzz/fuzz_inflaters compares them).
+// take the same zlib header rule (InflateHeaderOk). ISA-L reads a stream's first
+// deflate block alone, once its code tables pass zlib's rules, and is taken at
+// its word only when that block gives every byte wanted; whatever else (a later
+// block needed, an error) zlib decides. So a block is whole for one exactly when
+// it is whole for the other, with the same bytes (tests/fuzz/fuzz_inflaters).
 #pragma once
 
 #include <cstddef>
