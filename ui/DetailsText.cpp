@@ -115,7 +115,7 @@ std::wstring SettingsText(const GameSettings& settings)
     if (!settings.speed.empty())
         add(L"Speed " + Wide(settings.speed));
     if (!settings.visibility.empty())
-        add(Wide(settings.visibility));
+        add(L"visibility " + Wide(settings.visibility));
     if (!settings.observers.empty())
         add(L"observers " + Wide(settings.observers));
     std::wstring flags;
