@@ -159,7 +159,7 @@ void CDetailsDlg::FillResults()
     SetText(GetDlgItem(IDC_DETAILS_WINNER), WinnerText(m_replay, m_story));
     SetText(GetDlgItem(IDC_DETAILS_SETTINGS), SettingsText(m_story.settings));
     HWND list = GetDlgItem(IDC_DETAILS_RESULTS);
-    for (int i = 0; i < m_replay.playerCount; ++i) {
+    for (int i = 0; m_replay.players != nullptr && i < m_replay.playerCount; ++i) {
         const PlayerRecord* player = m_replay.players[i];
         if (player == nullptr)
             continue;
@@ -192,7 +192,7 @@ void CDetailsDlg::FillChat()
 void CDetailsDlg::FillPlayerPicker()
 {
     HWND picker = GetDlgItem(IDC_DETAILS_PLAYER);
-    for (int i = 0; i < m_replay.playerCount; ++i) {
+    for (int i = 0; m_replay.players != nullptr && i < m_replay.playerCount; ++i) {
         const PlayerRecord* player = m_replay.players[i];
         const PlayerStory* story = player != nullptr ? StoryOf(player->id) : nullptr;
         // Observers make nothing, unless the story says otherwise.

@@ -91,7 +91,7 @@ std::wstring WinnerText(const Replay& replay, const GameStory& story)
     if (!story.winner.known)
         return L"Winner: not told by the replay";
     std::wstring names;
-    for (int i = 0; i < replay.playerCount; ++i) {
+    for (int i = 0; replay.players != nullptr && i < replay.playerCount; ++i) {
         const PlayerRecord* player = replay.players[i];
         if (player == nullptr || IsObserver(player) || player->team != story.winner.team)
             continue;

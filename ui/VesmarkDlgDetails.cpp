@@ -48,7 +48,9 @@ void CVesmarkDlg::OnPlayersDoubleClick(NMHDR* pNMHDR, LRESULT* pResult)
 {
     *pResult = 0;
     int row = reinterpret_cast<NMITEMACTIVATE*>(pNMHDR)->iItem;
-    if (row < 0)
+    // After a failed load the rows stay, but the table behind them is released
+    // (its count kept): nothing to look up.
+    if (row < 0 || !m_detailsReady || m_replay.players == nullptr)
         return;
     // The rows stand for the table's players in order, without its empty entries.
     for (int i = 0; i < m_replay.playerCount; ++i) {

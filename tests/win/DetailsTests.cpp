@@ -322,12 +322,20 @@ protected:
         GetTempPathA(sizeof(temp), temp);
         path = std::string(temp) + "vesmark-details-" + std::to_string(GetCurrentProcessId()) + ".w3g";
         fixture::WriteFileBytes(path, ThreePlayerReplay());
+        corrupted = path + ".corrupted.w3g";
+        fixture::WriteFileBytes(corrupted, Bytes(100, 0x5A));
     }
-    static void TearDownTestSuite() { DeleteFileA(path.c_str()); }
+    static void TearDownTestSuite()
+    {
+        DeleteFileA(path.c_str());
+        DeleteFileA(corrupted.c_str());
+    }
 
     static std::string path;
+    static std::string corrupted;
 };
 std::string DetailsWindow::path;
+std::string DetailsWindow::corrupted;
 
 }  // namespace
 
@@ -553,5 +561,24 @@ TEST_F(DetailsWindow, OpensFromTheSystemMenuAndADoubleClickOnAPlayer)
 
         // A double-click below the rows opens nothing.
         EXPECT_EQ(DetailsAfter(dialog, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 150), players), nullptr);
+
+        // A failed load leaves the players list as it was, but no replay behind it.
+        PostMessageW(GetDlgItem(dialog, IDC_LOAD_REPLAY), BM_CLICK, 0, 0);
+        HWND fileDialog = WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog);
+        ASSERT_NE(fileDialog, nullptr);
+        SetDlgItemTextA(fileDialog, windriver::kFileNameBox, corrupted.c_str());
+        PostMessageW(fileDialog, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitUntilGone(fileDialog));
+        HWND message = WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog);
+        ASSERT_NE(message, nullptr);
+        PressKey(message, VK_RETURN);
+        ASSERT_TRUE(WaitUntilGone(message));
+        Settle(dialog);
+        items = MenuItems(GetSystemMenu(dialog, FALSE));
+        EXPECT_NE(items[n - 3].state & MFS_GRAYED, 0u) << "after a failed load";
+        EXPECT_EQ(DetailsAfter(dialog, WM_SYSCOMMAND, IDM_DETAILS, 0), nullptr);
+        ASSERT_EQ(SendMessageW(players, LVM_GETITEMCOUNT, 0, 0), 3);
+        DoubleClickRow(players, 1, dialog, &details);
+        EXPECT_EQ(details, nullptr);
     });
 }
