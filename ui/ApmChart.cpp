@@ -57,14 +57,32 @@ std::vector<ApmPoint> ApmPoints(const std::vector<uint32_t>& apmTimeline, uint32
 
 COLORREF PlayerColour(uint32_t colour)
 {
-    // The game's player colours, red to peanut; 12-23 from 1.29 on.
+    // The game's player colours; 12-23 from 1.29 on.
     static const COLORREF kColours[] = {
-        RGB(255, 3, 3),     RGB(0, 66, 255),    RGB(28, 230, 185),  RGB(84, 0, 129),
-        RGB(255, 252, 1),   RGB(254, 138, 14),  RGB(32, 192, 0),    RGB(229, 91, 176),
-        RGB(149, 150, 151), RGB(126, 191, 241), RGB(16, 98, 70),    RGB(78, 42, 4),
-        RGB(155, 0, 0),     RGB(0, 0, 195),     RGB(0, 234, 255),   RGB(190, 0, 254),
-        RGB(235, 205, 135), RGB(248, 164, 139), RGB(191, 255, 128), RGB(220, 185, 235),
-        RGB(40, 40, 40),    RGB(235, 240, 255), RGB(0, 120, 30),    RGB(164, 111, 51),
+        RGB(255, 3, 3),      // red
+        RGB(0, 66, 255),     // blue
+        RGB(28, 230, 185),   // teal
+        RGB(84, 0, 129),     // purple
+        RGB(255, 252, 1),    // yellow
+        RGB(254, 138, 14),   // orange
+        RGB(32, 192, 0),     // green
+        RGB(229, 91, 176),   // pink
+        RGB(149, 150, 151),  // gray
+        RGB(126, 191, 241),  // light blue
+        RGB(16, 98, 70),     // dark green
+        RGB(78, 42, 4),      // brown
+        RGB(155, 0, 0),      // maroon
+        RGB(0, 0, 195),      // navy
+        RGB(0, 234, 255),    // turquoise
+        RGB(190, 0, 254),    // violet
+        RGB(235, 205, 135),  // wheat
+        RGB(248, 164, 139),  // peach
+        RGB(191, 255, 128),  // mint
+        RGB(220, 185, 235),  // lavender
+        RGB(40, 40, 40),     // coal
+        RGB(235, 240, 255),  // snow
+        RGB(0, 120, 30),     // emerald
+        RGB(164, 111, 51),   // peanut
     };
     return colour < sizeof(kColours) / sizeof(kColours[0]) ? kColours[colour] : RGB(128, 128, 128);
 }

@@ -16,8 +16,7 @@ struct Column {
     int width;  // pixels
 };
 
-const Column kResultColumns[] = {{L"Player", 140}, {L"Team", 40},    {L"Race", 110},   {L"Result", 60},
-                                 {L"Left at", 65}, {L"Reason", 120}, {L"Actions", 55}, {L"APM", 40}};
+const Column kResultColumns[] = {{L"Player", 140}, {L"Team", 40}, {L"Race", 110}, {L"Result", 60}, {L"Left at", 65}, {L"Reason", 120}, {L"Actions", 55}, {L"APM", 40}};
 const Column kChatColumns[] = {{L"Time", 65}, {L"Player", 130}, {L"To", 90}, {L"Message", 420}};
 const Column kBuildColumns[] = {{L"Time", 65}, {L"Action", 80}, {L"Object", 260}};
 const Column kHeroColumns[] = {{L"Time", 65}, {L"Hero", 170}, {L"Skill", 220}, {L"Level", 50}};

@@ -15,7 +15,12 @@ struct Replay;
 
 class CDetailsDlg : public CDialog {
 public:
-    enum Page { kResultsPage, kChatPage, kBuildOrderPage, kHeroesPage, kApmPage, kPageCount };
+    enum Page { kResultsPage,
+                kChatPage,
+                kBuildOrderPage,
+                kHeroesPage,
+                kApmPage,
+                kPageCount };
 
     // Borrows replay and story while it runs. With a player's id it opens on his
     // build order; with 0 on the results.

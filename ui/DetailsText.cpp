@@ -101,7 +101,7 @@ std::wstring WinnerText(const Replay& replay, const GameStory& story)
     if (!names.empty())
         text += L" (" + names + L")";
     if (story.winner.rule != nullptr && story.winner.rule[0] != '\0')
-        text += L", by the " + Wide(story.winner.rule);
+        text += L", told by " + Wide(story.winner.rule);
     return text;
 }
 

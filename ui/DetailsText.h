@@ -29,7 +29,7 @@ std::wstring VerbText(const char* verb);
 // "Peasant (hpea)", or the code alone when no source names it.
 std::wstring ObjectText(const std::string& name, const char* code);
 
-// "Winner: team 1 (Grubby, Moon), by the leave results", or that the replay
+// "Winner: team 1 (Grubby, Moon), told by leave results", or that the replay
 // does not tell.
 std::wstring WinnerText(const Replay& replay, const GameStory& story);
 // One line of the settings the game was played with; empty when none is known.

@@ -360,7 +360,7 @@ TEST_F(DetailsWindow, ShowsTheResultsChatBuildOrdersHeroesAndChart)
         }
         EXPECT_EQ(tabTexts, (std::vector<std::wstring>{L"Results", L"Chat", L"Build order", L"Heroes", L"APM"}));
 
-        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)), L"Winner: team 1 (Grubby), by the leave results");
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)), L"Winner: team 1 (Grubby), told by leave results");
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_SETTINGS)),
                   L"Speed fast; visibility map explored; observers full; teams locked; host Grubby; saved by Moon");
         EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), CDetailsDlg::kResultsPage);
@@ -393,8 +393,7 @@ TEST_F(DetailsWindow, ShowsTheResultsChatBuildOrdersHeroesAndChart)
         EXPECT_GT(chart.Count(PlayerColour(1)), 20) << "Moon's blue line";
         EXPECT_EQ(chart.Count(PlayerColour(12)), 0) << "the observer has no line";
 
-        PressKey(GetDlgItem(details, IDC_DETAILS_TABS), VK_ESCAPE);
-    });
+        PressKey(GetDlgItem(details, IDC_DETAILS_TABS), VK_ESCAPE); });
 }
 
 TEST_F(DetailsWindow, OpensOnThePageOfWhoAsked)
@@ -408,10 +407,10 @@ TEST_F(DetailsWindow, OpensOnThePageOfWhoAsked)
         int picked;
     };
     const Row rows[] = {
-        {0, CDetailsDlg::kResultsPage, 0},      // the system menu
-        {2, CDetailsDlg::kBuildOrderPage, 1},   // Moon
-        {4, CDetailsDlg::kResultsPage, 0},      // the observer has no build order
-        {7, CDetailsDlg::kResultsPage, 0},      // no such player
+        {0, CDetailsDlg::kResultsPage, 0},     // the system menu
+        {2, CDetailsDlg::kBuildOrderPage, 1},  // Moon
+        {4, CDetailsDlg::kResultsPage, 0},     // the observer has no build order
+        {7, CDetailsDlg::kResultsPage, 0},     // no such player
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.playerId);
@@ -419,8 +418,7 @@ TEST_F(DetailsWindow, OpensOnThePageOfWhoAsked)
         RunWithScript([&] { return dlg.DoModal(); }, [&](HWND details) {
             EXPECT_EQ(SendMessageW(GetDlgItem(details, IDC_DETAILS_TABS), TCM_GETCURSEL, 0, 0), row.page);
             EXPECT_EQ(SendMessageW(GetDlgItem(details, IDC_DETAILS_PLAYER), CB_GETCURSEL, 0, 0), row.picked);
-            PressKey(details, VK_ESCAPE);
-        });
+            PressKey(details, VK_ESCAPE); });
     }
 }
 
@@ -430,16 +428,14 @@ TEST(ApmChartScale, AxesAndPoints)
         uint32_t value;
         uint32_t top, step;
     };
-    const AxisRow apm[] = {{0, 10, 10}, {1, 10, 10}, {60, 60, 10}, {61, 80, 20}, {150, 150, 25},
-                           {151, 200, 50}, {963, 1000, 200}, {UINT32_MAX, 4000000000u, 1000000000u}};
+    const AxisRow apm[] = {{0, 10, 10}, {1, 10, 10}, {60, 60, 10}, {61, 80, 20}, {150, 150, 25}, {151, 200, 50}, {963, 1000, 200}, {UINT32_MAX, 4000000000u, 1000000000u}};
     for (const AxisRow& row : apm) {
         SCOPED_TRACE(row.value);
         ChartAxis axis = ApmAxis(row.value);
         EXPECT_EQ(axis.top, row.top);
         EXPECT_EQ(axis.step, row.step);
     }
-    const AxisRow minutes[] = {{0, 1, 1}, {60000, 1, 1}, {60001, 2, 1}, {12 * 60000, 12, 1}, {13 * 60000, 13, 2},
-                               {45 * 60000 + 1, 46, 5}, {180 * 60000, 180, 15}, {UINT32_MAX, 71583, 7680}};
+    const AxisRow minutes[] = {{0, 1, 1}, {60000, 1, 1}, {60001, 2, 1}, {12 * 60000, 12, 1}, {13 * 60000, 13, 2}, {45 * 60000 + 1, 46, 5}, {180 * 60000, 180, 15}, {UINT32_MAX, 71583, 7680}};
     for (const AxisRow& row : minutes) {
         SCOPED_TRACE(row.value);
         ChartAxis axis = MinuteAxis(row.value);
@@ -480,8 +476,7 @@ void RunMainDialog(CVesmarkDlg& dlg, const std::function<void(HWND)>& script)
     theApp.m_pMainWnd = &dlg;
     RunWithScript([&] { return dlg.DoModal(); }, [&](HWND dialog) {
         script(dialog);
-        PressKey(dialog, VK_ESCAPE);
-    });
+        PressKey(dialog, VK_ESCAPE); });
     theApp.m_pMainWnd = nullptr;
 }
 
