@@ -103,7 +103,9 @@ std::vector<Line> LinesOf(const Replay& replay, const GameStory& story)
         if (record == nullptr || player.counted == 0)
             continue;
         uint32_t end = player.left && player.leftMs < replay.durationMs ? player.leftMs : replay.durationMs;
-        lines.push_back({Wide(record->name), PlayerColour(record->colour), ApmPoints(player.apmTimeline, end)});
+        // The legend names him with his APM over the time he stayed.
+        std::wstring name = Wide(record->name) + L" (" + std::to_wstring(player.apmPresent) + L")";
+        lines.push_back({name, PlayerColour(record->colour), ApmPoints(player.apmTimeline, end)});
     }
     return lines;
 }
