@@ -39,5 +39,6 @@ std::vector<ApmPoint> ApmPoints(const std::vector<uint32_t>& apmTimeline, uint32
 COLORREF PlayerColour(uint32_t colour);
 
 // Draws the chart of every player with counted actions into rect of dc, in
-// font (the window's), legend on the right: each name with his APM over the time he stayed.
+// font (the window's); the legend on the right gives each name with his APM
+// over the time he stayed.
 void DrawApmChart(HDC dc, const RECT& rect, HFONT font, const Replay& replay, const GameStory& story);
