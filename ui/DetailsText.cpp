@@ -47,7 +47,8 @@ std::wstring ChannelText(const ChatMessage& message)
     case ChatChannel::Observers: return L"Observers";
     case ChatChannel::Private: break;
     }
-    return L"Private (slot " + std::to_wstring(message.to) + L")";
+    // The story keeps the slot's index; the lobby counts its slots from 1.
+    return L"Private (slot " + std::to_wstring(message.to + 1) + L")";
 }
 
 std::wstring PlayerName(const Replay& replay, uint32_t playerId)

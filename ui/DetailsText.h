@@ -20,7 +20,8 @@ std::wstring GameTimeText(uint32_t timeMs);
 
 // "Win", "Loss", "Draw", "Left" or "Unknown".
 std::wstring ResultText(GameResult result);
-// Whom a message went to: "All", "Allies", "Observers" or "Private (slot 3)".
+// Whom a message went to: "All", "Allies", "Observers" or "Private (slot 3)",
+// the slot counted from 1 as the lobby shows it (the story's `to` 2).
 std::wstring ChannelText(const ChatMessage& message);
 // A player by id: his name, or "Player 7" when the table has no such player.
 std::wstring PlayerName(const Replay& replay, uint32_t playerId);

@@ -86,7 +86,7 @@ GameStory HandMadeStory()
     story.chat = {
         Chat(5000, 1, ChatChannel::All, "gl hf"),
         Chat(8000, 2, ChatChannel::Allies, "rush him"),
-        Chat(9000, 1, ChatChannel::Private, "psst", 3),
+        Chat(9000, 1, ChatChannel::Private, "psst", 2),  // the lobby's third slot
         // UTF-8, and a Windows-1252 byte of an older file.
         Chat(61000, 4, ChatChannel::Observers, "caf\xc3\xa9 caf\xe9"),
         Chat(62000, 9, ChatChannel::All, "from nobody"),
