@@ -22,6 +22,15 @@ if [ -z "${VESMARK_SHOTS_INSIDE:-}" ]; then
 fi
 
 windows_path="Z:$(realpath "$replay" | tr / '\\')"
+# Windows shows Korean and Chinese names through the fonts it links to its
+# dialog font (Gulim, SimSun, ...); Wine's prefix has none of them, so they
+# stand for the system's CJK font here when there is one.
+if fc-list | grep -q 'WenQuanYi Micro Hei'; then
+  for font in "MS UI Gothic" "SimSun" "Gulim" "PMingLiU"; do
+    WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all \
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+  done
+fi
 source scripts/wine-window.sh "$build"
 sleep 0.5
 xdotool key --window "$main" space

@@ -16,8 +16,17 @@ struct Column {
     int width;  // pixels
 };
 
-const Column kResultColumns[] = {{L"Player", 140}, {L"Team", 40}, {L"Race", 110}, {L"Result", 60}, {L"Left at", 65}, {L"Reason", 120}, {L"Actions", 55}, {L"APM", 40}};
-const Column kChatColumns[] = {{L"Time", 65}, {L"Player", 130}, {L"To", 90}, {L"Message", 420}};
+const Column kResultColumns[] = {
+    {L"Player", 130},
+    {L"Team", 50},
+    {L"Race", 110},
+    {L"Result", 60},
+    {L"Left at", 65},
+    {L"Reason", 150},
+    {L"Actions", 55},
+    {L"APM", 40},
+};
+const Column kChatColumns[] = {{L"Time", 65}, {L"Player", 130}, {L"To", 100}, {L"Message", 300}};
 const Column kBuildColumns[] = {{L"Time", 65}, {L"Action", 80}, {L"Object", 260}};
 const Column kHeroColumns[] = {{L"Time", 65}, {L"Hero", 170}, {L"Skill", 220}, {L"Level", 50}};
 
@@ -65,6 +74,19 @@ void AddRow(HWND list, const std::vector<std::wstring>& cells)
         cell.pszText = const_cast<wchar_t*>(cells[i].c_str());
         SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&cell));
     }
+}
+
+// The last column takes the room the others leave (its own width at least),
+// less a scroll bar's, which a long list will show.
+void FillLastColumn(HWND list, int lastColumn, int ownWidth)
+{
+    RECT client;
+    GetClientRect(list, &client);
+    int others = 0;
+    for (int i = 0; i < lastColumn; ++i)
+        others += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0));
+    int width = std::max(ownWidth, static_cast<int>(client.right) - others - GetSystemMetrics(SM_CXVSCROLL));
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, lastColumn, MAKELPARAM(width, 0));
 }
 
 void SetText(HWND window, const std::wstring& text)
@@ -316,6 +338,9 @@ void CDetailsDlg::Layout()
     Place(GetDlgItem(IDC_DETAILS_HEROES), area.left, area.top + pickerHeight + margin, width,
           height - pickerHeight - margin);
     Place(GetDlgItem(IDC_DETAILS_CHART), area.left, area.top, width, height);
+    FillLastColumn(GetDlgItem(IDC_DETAILS_CHAT), 3, kChatColumns[3].width);
+    FillLastColumn(GetDlgItem(IDC_DETAILS_BUILD), 2, kBuildColumns[2].width);
+    FillLastColumn(GetDlgItem(IDC_DETAILS_HEROES), 3, kHeroColumns[3].width);
     InvalidateRect(GetDlgItem(IDC_DETAILS_CHART), nullptr, FALSE);
 }
 
