@@ -22,7 +22,7 @@ const Column kResultColumns[] = {
     {L"Race", 110},
     {L"Result", 60},
     {L"Left at", 65},
-    {L"Reason", 150},
+    {L"Reason", 140},
     {L"Actions", 55},
     {L"APM", 40},
 };
