@@ -2,17 +2,9 @@
 // and a double-click on a player.
 #include "DetailsDlg.h"
 #include "VesmarkDlg.h"
-#include "story/Story.h"
 
 namespace {
 const wchar_t kDetailsItem[] = L"&Game details\u2026";
-
-// The story of the loaded replay.
-const GameStory& StoryOf(const Replay&)
-{
-    static const GameStory kNone;
-    return kNone;
-}
 }  // namespace
 
 void CVesmarkDlg::AddDetailsMenuItem(CMenu& systemMenu)
@@ -40,7 +32,7 @@ void CVesmarkDlg::ShowDetails(uint32_t playerId)
     // After a failed load the replay holds nothing the players list still shows.
     if (!m_detailsReady)
         return;
-    CDetailsDlg details(m_replay, StoryOf(m_replay), playerId, this);
+    CDetailsDlg details(m_replay, m_replay.story, playerId, this);
     details.DoModal();
 }
 

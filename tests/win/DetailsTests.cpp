@@ -1,7 +1,7 @@
 // The Game details window as a person uses it: opened on its own over a story
 // made by hand, and from the main dialog's system menu and a double-click on a
-// player, read back from a second thread while the test's thread runs the
-// modal loop.
+// player over the story the load tells, read back from a second thread while
+// the test's thread runs the modal loop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "ApmChart.h"
 #include "DetailsDlg.h"
 #include "ReplayWriter.h"
+#include "VersionWriter.h"
 #include "VesmarkApp.h"
 #include "VesmarkDlg.h"
 #include "WindowDriver.h"
@@ -576,4 +577,54 @@ TEST_F(DetailsWindow, OpensFromTheSystemMenuAndADoubleClickOnAPlayer)
         DoubleClickRow(players, 1, dialog, &details);
         EXPECT_EQ(details, nullptr);
     });
+}
+
+// ---- the story the load tells ------------------------------------------------------
+
+namespace {
+
+// A 1.26 game of Grubby (Orc) and Moon (Night Elf): a train and a build, chat to
+// all and to allies, Moon leaves having lost, Grubby wins; 66 s, so his two
+// actions are 1 APM.
+Bytes StoryReplay()
+{
+    fixture::VersionedReplayPlan plan = fixture::TwoPlayersPlan('E');
+    fixture::VersionedDataWriter data;
+    data.StartBlocks()
+        .TimeSlot(0x1F, 2000, {CommandBlock(1, fixture::AbilityAction('E', 0x10, 0x40, fixture::OrderCode("opeo")))})
+        .Chat(1, 0x20, 0, "gl hf")
+        .TimeSlot(0x1F, 3000, {CommandBlock(1, fixture::AbilityAction('E', 0x11, 0x40, fixture::OrderCode("obar")))})
+        .Chat(2, 0x20, 1, "he has barracks")
+        .TimeSlot(0x1F, 60000, {})
+        .LeaveGame(2, 0x01, 0x08)
+        .TimeSlot(0x1F, 1000, {})
+        .LeaveGame(1, 0x0C, 0x09);
+    plan.data = data.Get();
+    plan.durationMs = 66000;
+    return fixture::VersionedReplayBytes(plan);
+}
+
+}  // namespace
+
+TEST_F(DetailsWindow, ShowsTheStoryTheLoadTold)
+{
+    std::string storyPath = path + ".story.w3g";
+    fixture::WriteFileBytes(storyPath, StoryReplay());
+    CVesmarkDlg dlg;
+    RunMainDialog(dlg, [&](HWND dialog) {
+        Load(dialog, storyPath);
+        HWND details = DetailsAfter(dialog, WM_SYSCOMMAND, IDM_DETAILS, 0);
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)), L"Winner: team 1 (Grubby), told by leave results");
+        EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_RESULTS)),
+                  (Rows{{L"Grubby", L"1", L"Orc", L"Win", L"00:01:06", L"won", L"2", L"1"},
+                        {L"Moon", L"2", L"Night Elf", L"Loss", L"00:01:05", L"lost (buildings destroyed)", L"0", L"0"}}));
+        EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_CHAT)),
+                  (Rows{{L"00:00:02", L"Grubby", L"All", L"gl hf"}, {L"00:00:05", L"Moon", L"Allies", L"he has barracks"}}));
+        EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_BUILD)),
+                  (Rows{{L"00:00:02", L"Train", L"Peon (opeo)"}, {L"00:00:05", L"Build", L"Barracks (obar)"}}));
+        PressKey(details, VK_ESCAPE);
+        ASSERT_TRUE(WaitUntilGone(details));
+    });
+    DeleteFileA(storyPath.c_str());
 }
