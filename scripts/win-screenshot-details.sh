@@ -30,6 +30,8 @@ if fc-list | grep -q 'WenQuanYi Micro Hei'; then
     WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all \
       wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
   done
+  # Saved before the program starts, which reads them once.
+  WINEPREFIX="$PWD/$build/wineprefix" wineserver -w
 fi
 source scripts/wine-window.sh "$build"
 sleep 0.5
