@@ -95,7 +95,8 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
     // The classic reading keeps the pick alone.
     if (reading.ownLayout)
         TellPlayedRaces(replay, replay->actions);
-    TellStory(&replay->story, *replay, replay->actions, format.actions);
+    if (replay->tellStory)
+        TellStory(&replay->story, *replay, replay->actions, format.actions);
     return true;
 }
 

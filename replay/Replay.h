@@ -17,6 +17,9 @@ struct Replay : GameInfo {
     // Whether a versioned load walks every command block action by action even when
     // the header tells the numbering (for checks; it costs time).
     bool walkEveryCommandBlock = false;
+    // Whether the load tells the game's story (story/TellStory.h); a view that shows
+    // none of it skips the pass, which costs a fifth of a load.
+    bool tellStory = true;
     // Where the load's diagnostics go (borrowed; null: the default sink).
     const DiagnosticSink* diagnostics = nullptr;
 
