@@ -30,7 +30,8 @@ using Rows = std::vector<std::vector<std::wstring>>;
 
 // ---- the replay and its story ----------------------------------------------
 
-// Grubby (red, team 1) and Moon (blue, team 2) play, Watcher looks on; 30 s.
+// Grubby (red, team 1) and Moon (blue, team 2; his name in Cyrillic, UTF-8)
+// play, Watcher looks on; 30 s.
 Bytes ThreePlayerReplay()
 {
     fixture::ReplayPlan plan;
@@ -42,7 +43,7 @@ Bytes ThreePlayerReplay()
     header.mapPath = "Maps\\FrozenThrone\\(4)TwistedMeadows.w3x";
     fixture::OtherPlayer moon;
     moon.id = 2;
-    moon.name = "Moon";
+    moon.name = "\xd0\x9c\xd1\x83\xd0\xbd";  // Мун
     fixture::OtherPlayer watcher;
     watcher.id = 4;
     watcher.name = "Watcher";
@@ -100,7 +101,7 @@ GameStory HandMadeStory()
     story.settings.observers = "full";
     story.settings.lockTeams = true;
     story.settings.host = "Grubby";
-    story.settings.saver = "Moon";
+    story.settings.saver = "\xd0\x9c\xd1\x83\xd0\xbd";
 
     PlayerStory grubby;
     grubby.playerId = 1;
@@ -292,13 +293,13 @@ std::vector<MenuItemSeen> MenuItems(HMENU menu)
 
 const Rows kResults = {
     {L"Grubby", L"1", L"Orc", L"Win", L"", L"", L"40", L"80"},
-    {L"Moon", L"2", L"Night Elf", L"Loss", L"00:00:20", L"left", L"5", L"15"},
+    {L"\u041c\u0443\u043d", L"2", L"Night Elf", L"Loss", L"00:00:20", L"left", L"5", L"15"},
     {L"Watcher", L"-", L"Observer", L"Unknown", L"", L"", L"0", L"0"},
 };
 const Rows kChat = {
-    {L"Lobby", L"Moon", L"All", L"glhf"},
+    {L"Lobby", L"\u041c\u0443\u043d", L"All", L"glhf"},
     {L"00:00:05", L"Grubby", L"All", L"gl hf"},
-    {L"00:00:08", L"Moon", L"Allies", L"rush him"},
+    {L"00:00:08", L"\u041c\u0443\u043d", L"Allies", L"rush him"},
     {L"00:00:09", L"Grubby", L"Private (slot 3)", L"psst"},
     {L"00:01:01", L"Watcher", L"Observers", L"caf\u00e9 caf\u00e9"},
     {L"00:01:02", L"Player 9", L"All", L"from nobody"},
@@ -363,7 +364,7 @@ TEST_F(DetailsWindow, ShowsTheResultsChatBuildOrdersHeroesAndChart)
 
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)), L"Winner: team 1 (Grubby), told by leave results");
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_SETTINGS)),
-                  L"Speed fast; visibility map explored; observers full; teams locked; host Grubby; saved by Moon");
+                  L"Speed fast; visibility map explored; observers full; teams locked; host Grubby; saved by \u041c\u0443\u043d");
         EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), CDetailsDlg::kResultsPage);
         EXPECT_EQ(VisiblePageControls(details), std::vector<int>{IDC_DETAILS_RESULTS});
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_RESULTS)), kResults);
@@ -375,7 +376,7 @@ TEST_F(DetailsWindow, ShowsTheResultsChatBuildOrdersHeroesAndChart)
         ClickTab(details, CDetailsDlg::kBuildOrderPage);
         EXPECT_EQ(VisiblePageControls(details), (std::vector<int>{IDC_DETAILS_PLAYER, IDC_DETAILS_BUILD}));
         HWND picker = GetDlgItem(details, IDC_DETAILS_PLAYER);
-        EXPECT_EQ(ComboItems(picker), (std::vector<std::wstring>{L"Grubby", L"Moon"})) << "no observer";
+        EXPECT_EQ(ComboItems(picker), (std::vector<std::wstring>{L"Grubby", L"\u041c\u0443\u043d"})) << "no observer";
         EXPECT_EQ(SendMessageW(picker, CB_GETCURSEL, 0, 0), 0);
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_BUILD)), kGrubbysBuild);
         PickPlayer(details, 1);
@@ -539,7 +540,7 @@ TEST_F(DetailsWindow, OpensFromTheSystemMenuAndADoubleClickOnAPlayer)
         Rows results = RowsOf(GetDlgItem(details, IDC_DETAILS_RESULTS));
         ASSERT_EQ(results.size(), 3u);
         EXPECT_EQ(results[0][0], L"Grubby");
-        EXPECT_EQ(results[1][0], L"Moon");
+        EXPECT_EQ(results[1][0], L"\u041c\u0443\u043d");
         EXPECT_EQ(results[2][2], L"Observer");
         PressKey(details, VK_ESCAPE);
         ASSERT_TRUE(WaitUntilGone(details));
@@ -551,7 +552,7 @@ TEST_F(DetailsWindow, OpensFromTheSystemMenuAndADoubleClickOnAPlayer)
         ASSERT_NE(details, nullptr);
         EXPECT_EQ(SendMessageW(GetDlgItem(details, IDC_DETAILS_TABS), TCM_GETCURSEL, 0, 0),
                   CDetailsDlg::kBuildOrderPage);
-        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_PLAYER)), L"Moon");
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_PLAYER)), L"\u041c\u0443\u043d");
         PressKey(details, VK_ESCAPE);
         ASSERT_TRUE(WaitUntilGone(details));
 
