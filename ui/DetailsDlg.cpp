@@ -125,6 +125,7 @@ BEGIN_MESSAGE_MAP(CDetailsDlg, CDialog)
     ON_WM_DRAWITEM()
     ON_NOTIFY(TCN_SELCHANGE, IDC_DETAILS_TABS, OnTabChange)
     ON_CONTROL(CBN_SELCHANGE, IDC_DETAILS_PLAYER, OnPlayerChange)
+    ON_NOTIFY(NM_DBLCLK, IDC_DETAILS_RESULTS, OnResultDoubleClick)
 END_MESSAGE_MAP()
 
 BOOL CDetailsDlg::OnInitDialog()
@@ -196,6 +197,7 @@ void CDetailsDlg::FillResults()
             cells.push_back(Number(story->apmPresent));
         }
         AddRow(list, cells);
+        m_resultRows.push_back(player->id);
     }
 }
 
@@ -253,6 +255,21 @@ void CDetailsDlg::FillPlayerPages()
 void CDetailsDlg::OnPlayerChange()
 {
     FillPlayerPages();
+}
+
+void CDetailsDlg::OnResultDoubleClick(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = 0;
+    int row = reinterpret_cast<NMITEMACTIVATE*>(pNMHDR)->iItem;
+    if (row < 0 || static_cast<size_t>(row) >= m_resultRows.size())
+        return;
+    auto picked = std::find(m_pickable.begin(), m_pickable.end(), m_resultRows[static_cast<size_t>(row)]);
+    if (picked == m_pickable.end())
+        return;  // an observer
+    SendMessageW(GetDlgItem(IDC_DETAILS_PLAYER), CB_SETCURSEL, picked - m_pickable.begin(), 0);
+    FillPlayerPages();
+    SendMessageW(GetDlgItem(IDC_DETAILS_TABS), TCM_SETCURSEL, kBuildOrderPage, 0);
+    ShowPage(kBuildOrderPage);
 }
 
 void CDetailsDlg::OnTabChange(NMHDR*, LRESULT* pResult)

@@ -36,6 +36,8 @@ protected:
     void OnDrawItem(int id, DRAWITEMSTRUCT* item);
     void OnTabChange(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPlayerChange();
+    // A double-click on a player's result opens his build order.
+    void OnResultDoubleClick(NMHDR* pNMHDR, LRESULT* pResult);
 
     DECLARE_MESSAGE_MAP()
 
@@ -53,6 +55,7 @@ private:
     const GameStory& m_story;
     uint32_t m_playerId;
     int m_page = kResultsPage;
-    std::vector<uint32_t> m_pickable;  // player ids, in the picker's order
-    SIZE m_minimum = {0, 0};           // the template's size, the smallest the window gets
+    std::vector<uint32_t> m_pickable;    // player ids, in the picker's order
+    std::vector<uint32_t> m_resultRows;  // player ids, in the results' order
+    SIZE m_minimum = {0, 0};             // the template's size, the smallest the window gets
 };

@@ -212,6 +212,16 @@ std::vector<int> VisiblePageControls(HWND details)
     return visible;
 }
 
+// A double-click on the row, as the mouse gives it; returns once it is handled.
+void DoubleClickListRow(HWND list, int row, HWND window)
+{
+    RECT rect = {};
+    rect.left = LVIR_LABEL;
+    SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+    SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2));
+    Settle(window);
+}
+
 void PickPlayer(HWND details, int index)
 {
     HWND picker = GetDlgItem(details, IDC_DETAILS_PLAYER);
@@ -368,6 +378,17 @@ TEST_F(DetailsWindow, ShowsTheResultsChatBuildOrdersHeroesAndChart)
         EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), CDetailsDlg::kResultsPage);
         EXPECT_EQ(VisiblePageControls(details), std::vector<int>{IDC_DETAILS_RESULTS});
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_RESULTS)), kResults);
+
+        // A player's result leads to his build order; the observer's to nothing.
+        HWND results = GetDlgItem(details, IDC_DETAILS_RESULTS);
+        DoubleClickListRow(results, 2, details);
+        EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), CDetailsDlg::kResultsPage);
+        DoubleClickListRow(results, 1, details);
+        EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), CDetailsDlg::kBuildOrderPage);
+        EXPECT_EQ(VisiblePageControls(details), (std::vector<int>{IDC_DETAILS_PLAYER, IDC_DETAILS_BUILD}));
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_PLAYER)), L"\u041c\u0443\u043d");
+        EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_BUILD)), kMoonsBuild);
+        PickPlayer(details, 0);
 
         ClickTab(details, CDetailsDlg::kChatPage);
         EXPECT_EQ(VisiblePageControls(details), std::vector<int>{IDC_DETAILS_CHAT});
