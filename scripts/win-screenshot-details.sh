@@ -22,25 +22,16 @@ if [ -z "${VESMARK_SHOTS_INSIDE:-}" ]; then
 fi
 
 windows_path="Z:$(realpath "$replay" | tr / '\\')"
-# Windows shows Korean and Chinese names through the fonts it links to its
-# dialog font (Gulim, SimSun, ...); Wine's prefix has none of them, so they
-# stand for the system's CJK font here when there is one.
-if fc-list | grep -q 'WenQuanYi Micro Hei'; then
-  for font in "MS UI Gothic" "SimSun" "Gulim" "PMingLiU"; do
-    WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all \
-      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
-  done
-  # Saved before the program starts, which reads them once.
-  WINEPREFIX="$PWD/$build/wineprefix" wineserver -w
-fi
 source scripts/wine-window.sh "$build"
 sleep 0.5
 xdotool key --window "$main" space
-open=$(wait_for "Open")
+open=$(wait_for "(Open|打开)")  # Wine names it in the locale's language
 sleep 1
 xdotool type --window "$open" --delay 20 "$windows_path"
 xdotool key --window "$open" Return
 sleep 2
+# Wine may give the main window another X window once the file dialog is gone.
+main=$(wait_for "Vesmark 1.00E")
 xdotool key --window "$main" alt+space
 sleep 0.5
 xdotool key g
@@ -75,5 +66,6 @@ for page in $order; do
 done
 xdotool key --window "$details" Escape
 sleep 0.5
-xdotool key --window "$main" Escape
+# Best effort: the exit ends the program in any case.
+xdotool key --window "$main" Escape 2>/dev/null || true
 sleep 0.5
