@@ -6,9 +6,10 @@
   const game = JSON.parse(document.getElementById("game").textContent);
   const rows = JSON.parse(document.getElementById("actions").textContent);
   const SVG = "http://www.w3.org/2000/svg";
-  // The players' colours in slot colour order (Reforged has 24).
+  // The players' colours in slot colour order (Reforged has 24), as the Game
+  // details window draws them (ui/ApmChart.cpp).
   const COLOURS = [
-    "#ff0303", "#0042ff", "#1ce6b9", "#540081", "#fffc00", "#fe8a0e", "#20c000", "#e55bb0",
+    "#ff0303", "#0042ff", "#1ce6b9", "#540081", "#fffc01", "#fe8a0e", "#20c000", "#e55bb0",
     "#959697", "#7ebff1", "#106246", "#4e2a04", "#9b0000", "#0000c3", "#00eaff", "#be00fe",
     "#ebcd87", "#f8a48b", "#bfff80", "#dcb9eb", "#282828", "#ebf0ff", "#00781e", "#a46f33",
   ];
