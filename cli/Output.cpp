@@ -6,6 +6,8 @@
 
 void Output::Flush()
 {
+    if (!toStdout_)
+        return;
     if (!failed_ && !buffer_.empty()) {
         errno = 0;
         if (fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() || fflush(stdout) != 0) {
@@ -14,6 +16,18 @@ void Output::Flush()
         }
     }
     buffer_.clear();
+}
+
+bool OutputGoesOn(const Output& out, int* status)
+{
+    if (!out.Failed())
+        return true;
+    if (out.Error() != EPIPE) {
+        fprintf(stderr, "vesmark-cli: cannot write the output: %s\n",
+                out.Error() != 0 ? strerror(out.Error()) : "write error");
+        *status = 1;
+    }
+    return false;
 }
 
 void AppendTsvField(std::string& out, const char* text)

@@ -54,14 +54,38 @@ struct ReplayFile {
     ReplayFormat format;  // the container's facts and the reading they choose
 };
 
+// What the reading of a file found wrong with the file itself, apart from its
+// contents: why it gave no record, or that the file is shorter than it says.
+enum class FileProblem : uint8_t {
+    None,
+    CannotOpen,      // looking the path up or opening it failed (systemError)
+    NotRegularFile,  // a folder, FIFO, device or socket: never read
+    Empty,           // no byte at all
+    CutShort,        // fewer bytes than the container header takes or declares
+    CannotRead,      // a read failed (systemError)
+};
+
+struct FileOutcome {
+    FileProblem problem = FileProblem::None;
+    int systemError = 0;  // errno of CannotOpen and CannotRead, else 0
+};
+
 // Reads the replay file at path (UTF-8, opened untranslated; on Windows by its UTF-16 name). Returns a
 // new record that the caller releases with ReleaseReplayFile, or null when the
-// path is null, the file cannot be opened, holds fewer than 64 bytes, or memory
-// runs out ("open", "read", "malloc" reported to sink, null: the default one). A file cut off inside its
-// blocks is no failure: the blocks read whole are in place, the rest is zero.
+// path is null, names no regular file (a FIFO or device is never opened, so
+// it cannot block), the file cannot be opened or read, holds fewer than 64
+// bytes, or memory runs out. A file cut off inside its blocks is no failure:
+// the blocks read whole are in place, the rest is zero; when the file holds
+// fewer bytes than its signed container header declares, *outcome says
+// CutShort beside the record.
 // In the version-1 layout the same holds; block headers are 8 or 12 bytes (by the
 // first one's checksum), and bytes behind the last block are not read.
-ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink = nullptr);
+//
+// outcome (may be null) receives the problem of the file. A caller that takes it
+// tells the problem itself: then only "malloc" reaches sink; without it, the
+// reader reports "open" or "read" there as well (null sink: the default one).
+ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink = nullptr,
+                           FileOutcome* outcome = nullptr);
 
 // Releases the data buffer, then the record. Accepts null.
 void ReleaseReplayFile(ReplayFile* file);

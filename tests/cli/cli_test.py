@@ -240,8 +240,7 @@ class Failures(unittest.TestCase):
             ("scan fails", ["corrupted.w3g"], CORRUPTED),
             ("scan fails, tsv", ["--tsv", "corrupted.w3g"], CORRUPTED),
             ("scan fails, json", ["--json", "corrupted.w3g"], CORRUPTED),
-            ("no such file", [missing],
-             "open: No such file or directory\n" + missing + ": This replay is corrupted\n"),
+            ("no such file", [missing], missing + ": cannot open: No such file or directory\n"),
         ]
         for name, args, err in cases:
             with self.subTest(name):
