@@ -14,6 +14,9 @@
 #else
 #include <sched.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "Load.h"
 #include "Output.h"
@@ -61,7 +64,9 @@ void Walk(const fs::path& folder, std::vector<BatchInput>* found)
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
         const fs::path& path = entries->path();
         if (NamedLikeReplay(path)) {
-            found->push_back({TextOf(path), ""});
+            std::error_code sizeError;
+            uintmax_t bytes = entries->file_size(sizeError);
+            found->push_back({TextOf(path), "", sizeError ? 0 : static_cast<uint64_t>(bytes)});
             continue;
         }
         std::error_code typeError;
@@ -81,7 +86,9 @@ std::vector<BatchInput> BatchInputs(const std::vector<std::string>& arguments)
         fs::path path = PathOf(argument);
         std::error_code error;
         if (NamedLikeReplay(path) || !fs::is_directory(path, error)) {
-            inputs.push_back({argument, ""});
+            std::error_code sizeError;
+            uintmax_t bytes = fs::is_regular_file(path, sizeError) ? fs::file_size(path, sizeError) : 0;
+            inputs.push_back({argument, "", sizeError ? 0 : static_cast<uint64_t>(bytes)});
             continue;
         }
         std::vector<BatchInput> found;
@@ -124,12 +131,14 @@ struct Slot {
 };
 
 // The hand-over between the workers and the writer. Files are taken in input
-// order, and never more than window of them are in flight (taken but not yet
-// written): that bounds the memory whatever the number of files.
+// order; never more than window of them are in flight (taken but not yet
+// written), nor more than budget bytes of files unless one alone is more. That
+// bounds the memory whatever the number of files, and a run of large files
+// cannot have all of them in memory at once.
 class Batch {
 public:
-    Batch(const std::vector<BatchInput>& inputs, const BatchOptions& options, size_t window)
-        : inputs_(inputs), options_(options), slots_(window)
+    Batch(const std::vector<BatchInput>& inputs, const BatchOptions& options, size_t window, uint64_t budget)
+        : inputs_(inputs), options_(options), slots_(window), budget_(budget)
     {
         sink_.notices = stderr;
         // The error lines say what failed; the core's own diagnostics of many
@@ -143,10 +152,11 @@ public:
             size_t index;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                room_.wait(lock, [&] { return stop_ || taken_ >= inputs_.size() || taken_ < written_ + slots_.size(); });
+                room_.wait(lock, [&] { return stop_ || taken_ >= inputs_.size() || HasRoom(); });
                 if (stop_ || taken_ >= inputs_.size())
                     return;
                 index = taken_++;
+                inFlight_ += inputs_[index].bytes;
             }
             Slot made;
             made.failed = !Render(inputs_[index], &made.line);
@@ -167,6 +177,7 @@ public:
         ready_.wait(lock, [&] { return slot.ready; });
         Slot taken = std::move(slot);
         slot = Slot();
+        inFlight_ -= inputs_[written_].bytes;
         ++written_;
         lock.unlock();
         room_.notify_all();
@@ -183,6 +194,13 @@ public:
     }
 
 private:
+    // With nothing in flight, any file may go: the writer waits for it.
+    bool HasRoom() const
+    {
+        return taken_ < written_ + slots_.size() &&
+               (inFlight_ == 0 || inFlight_ + inputs_[taken_].bytes <= budget_);
+    }
+
     // The document of one input into line; false with the error line instead.
     bool Render(const BatchInput& input, std::string* line)
     {
@@ -216,6 +234,8 @@ private:
     std::condition_variable ready_;
     std::condition_variable room_;
     std::vector<Slot> slots_;
+    uint64_t budget_;
+    uint64_t inFlight_ = 0;  // bytes of the files taken and not yet written
     size_t taken_ = 0;
     size_t written_ = 0;
     bool stop_ = false;
@@ -290,8 +310,16 @@ int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
     unsigned jobs = options.jobs != 0 ? options.jobs : CoreCount();
     if (jobs > inputs.size())
         jobs = inputs.size() > 0 ? static_cast<unsigned>(inputs.size()) : 1;
-    // Two files a worker: one being read while the other's line waits its turn.
-    Batch batch(inputs, options, 2 * static_cast<size_t>(jobs));
+#ifdef __GLIBC__
+    // Large blocks (a file's data, a long line) straight from the system and back
+    // to it when freed. By default glibc raises that threshold after each such
+    // free, and then every worker's arena keeps the largest file it has seen:
+    // the memory would grow with the number of files for a long while.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+    // Four files a worker: a replay's time ranges from milliseconds to seconds,
+    // and the lines made behind a slow one wait for it in order.
+    Batch batch(inputs, options, 4 * static_cast<size_t>(jobs), static_cast<uint64_t>(jobs) << 20);
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < jobs; ++i)
         workers.emplace_back([&batch] { batch.Work(); });
@@ -304,8 +332,11 @@ int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
         Slot slot = batch.Next();
         if (slot.failed)
             status = 1;
-        out.Buffer() += slot.line;
-        slot.line = std::string();
+        // A long line goes out as it is, without a copy.
+        if (out.Buffer().empty())
+            out.Buffer().swap(slot.line);
+        else
+            out.Buffer() += slot.line;
         out.Flow();
         going = OutputGoesOn(out, &status);
         progress.Done(i + 1);

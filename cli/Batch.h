@@ -1,6 +1,7 @@
 // vesmark-cli --jsonl: many replays on all cores, one JSON line each, in order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct BatchOptions {
 struct BatchInput {
     std::string path;
     std::string error;
+    uint64_t bytes = 0;  // the file's size as the walk saw it (0: unknown)
 };
 
 // The inputs of the arguments, in their order. An argument named like a replay
@@ -32,7 +34,8 @@ unsigned CoreCount();
 
 // Writes --json's document of every input, one a line, in the order of inputs,
 // to standard output, reading them on options.jobs threads with a bounded number
-// of files in flight; an input that cannot be read gets {"file": ..., "error": ...}
+// of files in flight (taken and not yet written: at most four a thread, and of
+// at most a megabyte a thread together, unless one file alone is more); an input that cannot be read gets {"file": ..., "error": ...}
 // and the batch goes on. Returns the exit status: 0 when every input was shown,
 // 1 when one failed or the output could not be written (said on standard error;
 // a closed pipe ends the batch quietly).
