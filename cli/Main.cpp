@@ -9,6 +9,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -110,9 +114,10 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
                  "TAB, LF and CR in a field are written as \\\\, \\t, \\n\n"
                  "and \\r");
     app.add_flag("--json", json,
-                 "one JSON document a line per replay; the bytes of\n"
-                 "names are read as Latin-1 (byte 0xNN is the\n"
-                 "character U+00NN)");
+                 "one JSON document a line per replay, in UTF-8; text\n"
+                 "is read as UTF-8, other bytes as Windows-1252, and a\n"
+                 "field whose bytes are not UTF-8 has them beside it in\n"
+                 "<field>Bytes (hexadecimal)");
     app.add_flag("--jsonl", jsonl,
                  "--json for many replays: a FILE may be a folder,\n"
                  "walked for .w3g and .nwg files (sorted by path); read\n"
@@ -182,7 +187,7 @@ bool StderrIsTerminal()
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     // Standard output carries only what was asked for.
     DiagnosticSink diagnostics;
@@ -245,3 +250,30 @@ int main(int argc, char** argv)
     OutputGoesOn(out, &status);
     return status;
 }
+
+#ifdef _WIN32
+// Windows hands over the arguments in UTF-16 (-municode); the body takes them in
+// UTF-8, as the core opens files, so a file name outside the ANSI code page opens
+// too. A lone surrogate, which no file name on disk holds, becomes U+FFFD.
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments(static_cast<size_t>(argc > 0 ? argc : 0));
+    std::vector<char*> pointers;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            arguments[i].resize(static_cast<size_t>(size));
+            WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, &arguments[i][0], size, nullptr, nullptr);
+            arguments[i].resize(static_cast<size_t>(size) - 1);
+        }
+        pointers.push_back(&arguments[i][0]);
+    }
+    pointers.push_back(nullptr);
+    return Run(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv)
+{
+    return Run(argc, argv);
+}
+#endif
