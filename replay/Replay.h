@@ -10,12 +10,12 @@ struct DiagnosticSink;
 
 struct Replay : GameInfo {
     ReplayFile* file = nullptr;  // owned
+    ActionList actions;          // borrows file->data
+    CommandWalk walk;            // how the command blocks of a versioned reading walked
     // What the last load's reading found wrong with the file itself (no such
     // file, empty, cut short...); None when the file was read whole. The load
     // does not report these to the diagnostics: the caller says them.
     FileOutcome fileOutcome;
-    ActionList actions;          // borrows file->data
-    CommandWalk walk;            // how the command blocks of a versioned reading walked
     // Whether a versioned load walks every command block action by action even when
     // the header tells the numbering (for checks; it costs time).
     bool walkEveryCommandBlock = false;
