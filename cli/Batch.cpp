@@ -214,6 +214,7 @@ private:
             // (Hook: a load that inflates on several threads is told to use one here.)
             Replay replay;
             replay.diagnostics = &sink_;
+            replay.tellStory = true;  // as --json tells it
             if (LoadShown(&replay, input.path.c_str(), &failure)) {
                 ShowJson(out, replay, input.path.c_str(), options_.view);
                 *line = std::move(out.Buffer());

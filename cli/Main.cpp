@@ -218,6 +218,8 @@ static int Run(int argc, char** argv)
         const char* path = file.c_str();
         Replay replay;
         replay.diagnostics = &diagnostics;
+        // The TSV records and the summary at a terminal show nothing of the story.
+        replay.tellStory = options.format == Format::Json || (options.format == Format::Human && options.view.withActions);
         std::string failure;
         if (!LoadShown(&replay, path, &failure)) {
             // Whatever came before is out first, so the two streams keep their order.
