@@ -25,6 +25,7 @@
 #include "Output.h"
 #include "Replay.h"
 #include "base/Diagnostics.h"
+#include "container/BlockInflate.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +148,7 @@ public:
         // The error lines say what failed; the core's own diagnostics of many
         // files at once would be noise.
         sink_.quiet = true;
+        sink_.fileProblemsTold = true;
     }
 
     void Work()
@@ -210,8 +212,6 @@ private:
         Output out(false);
         std::string failure = input.error;
         if (failure.empty()) {
-            // One file on one thread: the batch already keeps every core busy.
-            // (Hook: a load that inflates on several threads is told to use one here.)
             Replay replay;
             replay.diagnostics = &sink_;
             replay.tellStory = true;  // as --json tells it
@@ -321,6 +321,13 @@ int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
     // the memory would grow with the number of files for a long while.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+    // The batch keeps the cores busy with files; a file's blocks are inflated on
+    // the cores that are left over for each job (one when there is a job a core),
+    // so that the two never oversubscribe the machine.
+    if (jobs > 1) {
+        unsigned left = CoreCount() / jobs;
+        SetInflateThreads(left < 1 ? 1 : left > 8 ? 8 : left);
+    }
     // Four files a worker: a replay's time ranges from milliseconds to seconds,
     // and the lines made behind a slow one wait for it in order.
     Batch batch(inputs, options, 4 * static_cast<size_t>(jobs), static_cast<uint64_t>(jobs) << 20);

@@ -192,6 +192,8 @@ static int Run(int argc, char** argv)
     // Standard output carries only what was asked for.
     DiagnosticSink diagnostics;
     diagnostics.notices = stderr;
+    // A file that cannot be read gets one line, the path and what happened.
+    diagnostics.fileProblemsTold = true;
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #else

@@ -15,8 +15,8 @@ struct Replay : GameInfo {
     CommandWalk walk;            // how the command blocks of a versioned reading walked
     GameStory story;             // the chat, the results, each player's story (story/TellStory.h)
     // What the last load's reading found wrong with the file itself (no such
-    // file, empty, cut short...); None when the file was read whole. The load
-    // does not report these to the diagnostics: the caller says them.
+    // file, empty, cut short...); None when the file was read whole. Reported
+    // to the diagnostics too, unless they say that the caller tells it.
     FileOutcome fileOutcome;
     // Whether a versioned load walks every command block action by action even when
     // the header tells the numbering (for checks; it costs time).

@@ -15,6 +15,13 @@
 #include <sys/stat.h>
 // Paths reach the core as UTF-8; Windows opens them by their UTF-16 name, so a
 // name outside the ANSI code page opens too.
+inline int OpenReadOnly(const char* utf8Path)
+{
+    size_t n = strlen(utf8Path);
+    std::u16string wide = TextToUtf16(utf8Path, n);
+    return _wopen(reinterpret_cast<const wchar_t*>(wide.c_str()), O_RDONLY | O_BINARY);
+}
+// A regular file only, as below.
 inline int OpenRegularFile(const char* utf8Path, long long* size, bool* notRegular)
 {
     *notRegular = false;
@@ -50,6 +57,7 @@ inline int OpenRegularFile(const char* utf8Path, long long* size, bool* notRegul
 #endif
 #include <cerrno>
 #include <sys/stat.h>
+inline int OpenReadOnly(const char* utf8Path) { return open(utf8Path, O_RDONLY); }
 // Opens path for reading when it names a regular file, and gives its size. A
 // FIFO or device is never opened: opening one can wait for a writer, and reading
 // one need never end. The look before opening keeps such a thing unopened; the

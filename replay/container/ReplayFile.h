@@ -50,7 +50,7 @@ static_assert(sizeof(BlockHeader) == 8, "BlockHeader is 8 bytes");
 
 struct ReplayFile {
     ReplayHeader header;  // the file's first 64 bytes, as read
-    unsigned char* data;  // owned, header.dataSize bytes, zero-filled at allocation
+    unsigned char* data;  // owned, header.dataSize bytes (or more, below), zero-filled at allocation
     ReplayFormat format;  // the container's facts and the reading they choose
 };
 
@@ -75,15 +75,20 @@ struct FileOutcome {
 // path is null, names no regular file (a FIFO or device is never opened, so
 // it cannot block), the file cannot be opened or read, holds fewer than 64
 // bytes, or memory runs out. A file cut off inside its blocks is no failure:
-// the blocks read whole are in place, the rest is zero; when the file holds
-// fewer bytes than its signed container header declares, *outcome says
-// CutShort beside the record.
-// In the version-1 layout the same holds; block headers are 8 or 12 bytes (by the
-// first one's checksum), and bytes behind the last block are not read.
+// the blocks read whole are in place, the rest is zero.
+// In the version-1 layout block headers are 8 or 12 bytes (by the first one's
+// checksum), each block is inflated whole (to its stated decompressed size) by the
+// faster inflater where it is built, on several threads (container/BlockInflate.h),
+// and bytes behind the last block are not interpreted. There a file whose bytes end
+// before the data is full ("Error - block N of M is cut short") or a block that
+// does not inflate whole ("... is corrupted") gives null. The last block's output
+// may reach past dataSize; data is then that much longer.
 //
-// outcome (may be null) receives the problem of the file. A caller that takes it
-// tells the problem itself: then only "malloc" reaches sink; without it, the
-// reader reports "open" or "read" there as well (null sink: the default one).
+// outcome (may be null) receives the problem of the file; when the file holds
+// fewer bytes than its signed container header declares, it says CutShort
+// (beside the record where one comes back). The problems are reported to sink
+// ("open", "read", a cut file's block message; null sink: the default one)
+// unless the sink says that the caller tells them itself (fileProblemsTold).
 ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink = nullptr,
                            FileOutcome* outcome = nullptr);
 

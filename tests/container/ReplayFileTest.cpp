@@ -11,6 +11,7 @@
 #include "ReplayWriter.h"
 #include "Support.h"
 #include "VersionWriter.h"
+#include "base/Diagnostics.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -151,10 +152,12 @@ TEST(ReadReplayFile, RefusesWhatItCannotOpenOrHoldsNoWholeHeader)
     }
 }
 
-// What is wrong with the file itself, told to a caller that takes the outcome,
-// which then says it itself: nothing reaches the diagnostics.
+// What is wrong with the file itself, told to a caller that says it itself:
+// nothing reaches the diagnostics.
 TEST(ReadReplayFile, TellsWhatIsWrongWithTheFile)
 {
+    DiagnosticSink told;
+    told.fileProblemsTold = true;
     Bytes classic = ReplayFileWriter().AddBlock(Text("abc")).Build();
     Bytes signed_ = fixture::VersionedFileWriter().Patch(26).BuildNumber(6059).Stream(Bytes(100, 7)).Build();
     Bytes bigger = fixture::VersionedFileWriter()
@@ -177,7 +180,7 @@ TEST(ReadReplayFile, TellsWhatIsWrongWithTheFile)
          true},
         {"signed, whole", signed_, FileProblem::None, true},
         {"signed, a byte less than declared", bigger, FileProblem::CutShort, true},
-        {"signed, cut inside its blocks", Bytes(signed_.begin(), signed_.end() - 5), FileProblem::CutShort, true},
+        {"signed, cut inside its blocks", Bytes(signed_.begin(), signed_.end() - 5), FileProblem::CutShort, false},
         {"more bytes than declared", Concat({signed_, Bytes(9, 0)}), FileProblem::None, true},
         {"prefixed, whole", prefixed, FileProblem::None, true},
         {"prefixed, cut before the header", Bytes(prefixed.begin(), prefixed.begin() + 200), FileProblem::CutShort,
@@ -189,7 +192,7 @@ TEST(ReadReplayFile, TellsWhatIsWrongWithTheFile)
         FileOutcome outcome;
         outcome.systemError = 99;
         ReplayFile* file = nullptr;
-        support::Output output = Capture([&] { file = ReadReplayFile(temp.path(), nullptr, &outcome); });
+        support::Output output = Capture([&] { file = ReadReplayFile(temp.path(), &told, &outcome); });
         EXPECT_EQ(outcome.problem, row.problem);
         EXPECT_EQ(outcome.systemError, 0);
         EXPECT_EQ(file != nullptr, row.record);
@@ -220,14 +223,15 @@ TEST(ReadReplayFile, TellsWhatIsWrongWithTheFile)
     for (const Path& row : paths) {
         SCOPED_TRACE(row.name);
         ReplayFile* file = nullptr;
-        support::Output output = Capture([&] { file = ReadReplayFile(row.path.c_str(), nullptr, &outcome); });
+        support::Output output = Capture([&] { file = ReadReplayFile(row.path.c_str(), &told, &outcome); });
         EXPECT_EQ(file, nullptr);
         EXPECT_EQ(outcome.problem, row.problem);
         EXPECT_EQ(outcome.systemError, row.error);
         EXPECT_EQ(output.err + output.out, "");
     }
-    // Without an outcome to take it, the reader says it, once.
-    support::Output output = Capture([&] { EXPECT_EQ(ReadReplayFile(folder.c_str()), nullptr); });
+    // Else the reader says it, once, outcome or not.
+    support::Output output = Capture([&] { EXPECT_EQ(ReadReplayFile(folder.c_str(), nullptr, &outcome), nullptr); });
+    EXPECT_EQ(outcome.problem, FileProblem::NotRegularFile);
 #if !defined(_WIN32)
     EXPECT_EQ(output.err, "open: not a regular file\n");
     std::remove(fifo.c_str());
