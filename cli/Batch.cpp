@@ -326,7 +326,7 @@ int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
     // so that the two never oversubscribe the machine.
     if (jobs > 1) {
         unsigned left = CoreCount() / jobs;
-        SetInflateThreads(left < 1 ? 1 : left > 8 ? 8 : left);
+        SetInflateThreads(std::min(std::max(left, 1u), 8u));
     }
     // Four files a worker: a replay's time ranges from milliseconds to seconds,
     // and the lines made behind a slow one wait for it in order.

@@ -231,13 +231,14 @@ TEST(ReadReplayFile, TellsWhatIsWrongWithTheFile)
     }
     // Else the reader says it, once, outcome or not.
     support::Output output = Capture([&] { EXPECT_EQ(ReadReplayFile(folder.c_str(), nullptr, &outcome), nullptr); });
-    EXPECT_EQ(outcome.problem, FileProblem::NotRegularFile);
 #if !defined(_WIN32)
+    EXPECT_EQ(outcome.problem, FileProblem::NotRegularFile);
     EXPECT_EQ(output.err, "open: not a regular file\n");
     std::remove(fifo.c_str());
     std::remove(loop.c_str());
     rmdir(folder.c_str());
 #else
+    EXPECT_EQ(outcome.problem, FileProblem::CannotOpen);  // no folder made there
     EXPECT_EQ(output.err.rfind("open: ", 0), 0u) << output.err;
 #endif
 }
