@@ -173,7 +173,7 @@ void AppendHtmlText(std::string& out, const std::string& text)
 void ShowHtml(Output& out, const Replay& replay, const char* path)
 {
     // The game's data is the --json document without its actions.
-    Output game{Output::Collected{}};
+    Output game(false);
     ViewOptions summary;
     summary.withActions = false;
     ShowJson(game, replay, path, summary);

@@ -79,7 +79,7 @@ bool Output::Open()
 
 void Output::Flush()
 {
-    if (collect_)
+    if (!toStdout_)
         return;
     if (!failed_ && !buffer_.empty() && Open()) {
 #ifdef _WIN32
@@ -115,6 +115,21 @@ bool Output::Close()
         file_ = nullptr;
     }
     return !failed_;
+}
+
+bool OutputGoesOn(const Output& out, int* status)
+{
+    if (!out.Failed())
+        return true;
+    if (out.Error() != EPIPE) {
+        const char* error = out.Error() != 0 ? strerror(out.Error()) : "write error";
+        if (out.Path() != nullptr)
+            fprintf(stderr, "vesmark-cli: cannot write %s: %s\n", out.Path(), error);
+        else
+            fprintf(stderr, "vesmark-cli: cannot write the output: %s\n", error);
+        *status = 1;
+    }
+    return false;
 }
 
 void AppendTsvField(std::string& out, const char* text)

@@ -7,24 +7,24 @@
 
 // Collects output and hands it to stdout (or to the file named by SendTo) in large
 // pieces. A failed write is kept: Failed() says so and Error() holds errno of the
-// failure (EPIPE for a closed pipe). An Output made Collected writes nowhere and
-// keeps everything in Buffer().
+// failure (EPIPE for a closed pipe). One made with toStdout false only collects (a
+// batch's worker makes a line there, and the writer hands the lines out in order;
+// the --html page its data).
 class Output {
 public:
-    struct Collected {};
-    Output() = default;
-    explicit Output(Collected) : collect_(true) {}
+    explicit Output(bool toStdout = true) : toStdout_(toStdout) {}
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
     // The file is created at the first write, so a run that shows nothing leaves
     // no file behind.
     void SendTo(const char* path) { path_ = path; }
+    const char* Path() const { return path_; }
     void Put(char c) { buffer_ += c; }
     // Writes out what is collected once there is enough of it.
     void Flow()
     {
-        if (buffer_.size() >= kChunk)
+        if (toStdout_ && buffer_.size() >= kChunk)
             Flush();
     }
     void Flush();
@@ -39,12 +39,16 @@ private:
     bool Open();
 
     std::string buffer_;
-    bool collect_ = false;
+    bool toStdout_;
     const char* path_ = nullptr;  // null: stdout
     FILE* file_ = nullptr;
     bool failed_ = false;
     int error_ = 0;
 };
+
+// True when the output can go on. A failed write other than to a closed pipe is
+// said on standard error and sets *status to 1; a closed pipe ends the run quietly.
+bool OutputGoesOn(const Output& out, int* status);
 
 // --tsv: backslash, TAB, LF and CR as \\, \t, \n and \r; every other byte as it is.
 void AppendTsvField(std::string& out, const char* text);
