@@ -6,6 +6,8 @@
 
 void Output::Flush()
 {
+    if (kept_)
+        return;
     if (!failed_ && !buffer_.empty()) {
         errno = 0;
         if (fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() || fflush(stdout) != 0) {

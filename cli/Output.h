@@ -6,13 +6,17 @@
 
 // Collects output and hands it to stdout in large pieces. A failed write is kept:
 // Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
+// A kept output never writes: its Buffer() holds the whole text for the caller.
 class Output {
 public:
+    enum Mode { ToStdout, Kept };
+    explicit Output(Mode mode = ToStdout) : kept_(mode == Kept) {}
+
     void Put(char c) { buffer_ += c; }
     // Writes out what is collected once there is enough of it.
     void Flow()
     {
-        if (buffer_.size() >= kChunk)
+        if (!kept_ && buffer_.size() >= kChunk)
             Flush();
     }
     void Flush();
@@ -23,6 +27,7 @@ public:
 private:
     static const size_t kChunk = 1 << 16;
     std::string buffer_;
+    bool kept_ = false;
     bool failed_ = false;
     int error_ = 0;
 };

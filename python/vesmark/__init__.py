@@ -1,0 +1,220 @@
+"""Warcraft III replays (.w3g), read by Vesmark's core.
+
+    import vesmark
+    r = vesmark.load("game.w3g")        # or vesmark.loads(data)
+    r.map, r.duration, r.game_type_name
+    for p in r.players:
+        print(p.name, p.race, p.apm)
+    for a in r.actions:                 # read one by one, as they are asked for
+        print(a.time, a.player, a.action, a.parameters)
+    r.to_dict()                         # what `vesmark-cli --json` writes
+
+The objects carry the members of the document that `vesmark-cli --json` writes,
+with the same values, as attributes in snake_case (``durationMs`` becomes
+``duration_ms``); ``obj["durationMs"]`` reads a member by its JSON name and
+``obj.to_dict()`` gives the object as the document has it. A load that fails
+raises ReplayError with the message that vesmark-cli shows.
+
+Loads release the GIL: replays load in parallel on threads.
+"""
+
+import collections.abc
+import json
+import os
+import re
+
+from . import _core
+
+__all__ = ["load", "loads", "Replay", "Player", "Format", "Action", "Part", "Record", "ReplayError"]
+__version__ = _core.version
+
+# What vesmark-cli writes after the file name when a replay cannot be loaded.
+_CORRUPTED = "This replay is corrupted"
+
+
+class ReplayError(Exception):
+    """A replay that could not be loaded.
+
+    str(error) is what vesmark-cli shows for it ("game.w3g: This replay is
+    corrupted"); ``path`` is the file as given (None for loads()), and
+    ``diagnostics`` what the core reported on the way (may be empty).
+    """
+
+    def __init__(self, message, path=None, diagnostics=""):
+        super().__init__(message)
+        self.path = path
+        self.diagnostics = diagnostics
+
+
+_SNAKE = {}
+
+
+def _snake(key):
+    name = _SNAKE.get(key)
+    if name is None:
+        name = re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", key).lower()
+        _SNAKE[key] = name
+    return name
+
+
+# Members whose objects are maps keyed by data (player ids, the map's own names),
+# not records: they stay dictionaries.
+_MAPS = frozenset(["variables", "values", "flags"])
+
+
+class Record:
+    """An object of the --json document, its members as attributes."""
+
+    # Attributes of members that a document may leave out, and their values then.
+    _optional = {}
+
+    def __init__(self, members):
+        self._members = members
+        for name, value in self._optional.items():
+            setattr(self, name, value() if callable(value) else value)
+        for key, value in members.items():
+            setattr(self, _snake(key), _wrap(key, value))
+
+    def __getitem__(self, key):
+        return self._members[key]
+
+    def __contains__(self, key):
+        return key in self._members
+
+    def __eq__(self, other):
+        if not isinstance(other, Record):
+            return NotImplemented
+        return type(self) is type(other) and self._members == other._members
+
+    __hash__ = None
+
+    def to_dict(self):
+        """The object as --json writes it (a copy)."""
+        return json.loads(json.dumps(self._members))
+
+    def __repr__(self):
+        fields = ", ".join(
+            "%s=%r" % (_snake(key), value)
+            for key, value in self._members.items()
+            if not isinstance(value, (list, dict))
+        )
+        return "%s(%s)" % (type(self).__name__, fields)
+
+
+class Player(Record):
+    """A player of the game's table: id, name, race, race_flags, played_race (a
+    Random pick's played race, or None), team, colour, actions (his count of
+    actions) and apm."""
+
+    _optional = {"played_race": None}
+
+
+class Format(Record):
+    """The version facts of a file read in its own version's layout: reading,
+    header_version, product, patch, build, block_header_size, renumbered,
+    custom_map."""
+
+
+class Part(Record):
+    """One action of a command block: action_id, action and, as they apply,
+    order_id, order, object, object_name, x, y, target, text, raw."""
+
+
+class Action(Record):
+    """One entry of the action list: time, time_ms, player_id, player,
+    block_type, action_id, action, parameters, and parts (the actions of a
+    command block in a file read in its own version's layout; else empty)."""
+
+    _optional = {"parts": list}
+
+
+_KINDS = {"players": Player, "format": Format, "parts": Part}
+
+
+def _wrap(key, value, kind=None):
+    if isinstance(value, dict):
+        if key in _MAPS:
+            return value
+        return (kind or _KINDS.get(key, Record))(value)
+    if isinstance(value, list):
+        kind = _KINDS.get(key, Record)
+        return [_wrap(key, item, kind) for item in value]
+    return value
+
+
+class Actions(collections.abc.Sequence):
+    """The entries of a replay, in order; each one is read when it is asked for."""
+
+    def __init__(self, loaded):
+        self._loaded = loaded
+        self._count = loaded.count()
+
+    def __len__(self):
+        return self._count
+
+    def __getitem__(self, index):
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(self._count))]
+        index = int(index)
+        if index < 0:
+            index += self._count
+        if not 0 <= index < self._count:
+            raise IndexError("action index out of range")
+        return Action(self._loaded.entry(index))
+
+    def __iter__(self):
+        entry = self._loaded.entry
+        for index in range(self._count):
+            yield Action(entry(index))
+
+    def __repr__(self):
+        return "<vesmark actions: %d>" % self._count
+
+
+class Replay(Record):
+    """A loaded replay: file, title, map, map_path, game_type, game_type_name,
+    version, duration_ms, duration, format (None in the classic reading), players,
+    actions (a lazy sequence of Action), diagnostics (what the core reported)."""
+
+    _optional = {"format": None}
+
+    def __init__(self, loaded):
+        super().__init__(json.loads(loaded.json(False)))
+        self._loaded = loaded
+        self.actions = Actions(loaded)
+        self.diagnostics = loaded.diagnostics
+
+    def to_dict(self, actions=True):
+        """What `vesmark-cli --json` writes for this file (`--json --summary`
+        with actions=False), as Python objects."""
+        return json.loads(self._loaded.json(actions))
+
+    def __eq__(self, other):
+        if not isinstance(other, Replay):
+            return NotImplemented
+        return self.to_dict() == other.to_dict()
+
+    __hash__ = None
+
+
+def load(path):
+    """Loads the replay file at path (str, bytes or os.PathLike). Raises
+    ReplayError when it cannot be loaded."""
+    raw = os.fsencode(path)
+    loaded = _core.load(raw)
+    if not loaded.ok:
+        shown = os.fsdecode(raw)
+        raise ReplayError("%s: %s" % (shown, _CORRUPTED), shown, loaded.diagnostics)
+    return Replay(loaded)
+
+
+def loads(data, name=None):
+    """Loads a replay from its bytes (bytes, bytearray, memoryview). The
+    document's file member (and the title) take name, empty by default. Raises
+    ReplayError when it cannot be loaded."""
+    shown = os.fsencode(name) if name is not None else b""
+    loaded = _core.loads(bytes(data), shown)
+    if not loaded.ok:
+        message = "%s: %s" % (os.fsdecode(shown), _CORRUPTED) if name is not None else _CORRUPTED
+        raise ReplayError(message, None, loaded.diagnostics)
+    return Replay(loaded)
