@@ -8,6 +8,7 @@
     for a in r.actions:                 # read one by one, as they are asked for
         print(a.time, a.player, a.action, a.parameters)
     r.to_dict()                         # what `vesmark-cli --json` writes
+    r.to_json()                         # ... as its very text
 
 The objects carry the members of the document that `vesmark-cli --json` writes,
 with the same values, as attributes in snake_case (``durationMs`` becomes
@@ -57,9 +58,21 @@ def _snake(key):
     return name
 
 
+def _camel(name):
+    return re.sub(r"_([a-z0-9])", lambda m: m.group(1).upper(), name)
+
+
 # Members whose objects are maps keyed by data (player ids, the map's own names),
 # not records: they stay dictionaries.
 _MAPS = frozenset(["variables", "values", "flags"])
+
+
+def _copy(value):
+    if isinstance(value, dict):
+        return {key: _copy(item) for key, item in value.items()}
+    if isinstance(value, list):
+        return [_copy(item) for item in value]
+    return value
 
 
 class Record:
@@ -70,10 +83,28 @@ class Record:
 
     def __init__(self, members):
         self._members = members
-        for name, value in self._optional.items():
-            setattr(self, name, value() if callable(value) else value)
-        for key, value in members.items():
-            setattr(self, _snake(key), _wrap(key, value))
+
+    # Members become attributes when first asked for, so that a record costs
+    # nothing until it is read.
+    def __getattr__(self, name):
+        if name.startswith("__"):
+            raise AttributeError(name)
+        key = _camel(name)
+        members = self.__dict__.get("_members", {})
+        if key in members:
+            value = _wrap(key, members[key])
+        elif name in self._optional:
+            value = self._optional[name]
+            value = value() if callable(value) else value
+        else:
+            raise AttributeError("%s has no member %r" % (type(self).__name__, name))
+        setattr(self, name, value)
+        return value
+
+    def __dir__(self):
+        names = set(super().__dir__()) | set(self._optional)
+        names.update(_snake(key) for key in self._members)
+        return sorted(name for name in names if not name.startswith("_"))
 
     def __getitem__(self, key):
         return self._members[key]
@@ -90,7 +121,7 @@ class Record:
 
     def to_dict(self):
         """The object as --json writes it (a copy)."""
-        return json.loads(json.dumps(self._members))
+        return _copy(self._members)
 
     def __repr__(self):
         fields = ", ".join(
@@ -188,6 +219,11 @@ class Replay(Record):
         """What `vesmark-cli --json` writes for this file (`--json --summary`
         with actions=False), as Python objects."""
         return json.loads(self._loaded.json(actions))
+
+    def to_json(self, actions=True):
+        """The line that `vesmark-cli --json` writes for this file, without its
+        line end."""
+        return self._loaded.json(actions)[:-1]
 
     def __eq__(self, other):
         if not isinstance(other, Replay):
