@@ -200,40 +200,67 @@ py::str Text(const char* bytes)
     return py::str(text);
 }
 
+// A member name made once and kept for the life of the process: entries are read
+// by the million, and a new key string for each member of each would dominate.
+PyObject* Key(const char* name)
+{
+    PyObject* key = PyUnicode_InternFromString(name);
+    if (key == nullptr)
+        throw py::error_already_set();
+    return key;
+}
+
+void Set(py::dict& item, PyObject* key, const py::object& value)
+{
+    if (PyDict_SetItem(item.ptr(), key, value.ptr()) != 0)
+        throw py::error_already_set();
+}
+
 // One action of a command block, with the members of its object in --json.
 void AddPart(const ActionPart& part, void* context)
 {
+    static PyObject* const kActionId = Key("actionId");
+    static PyObject* const kAction = Key("action");
+    static PyObject* const kOrderId = Key("orderId");
+    static PyObject* const kOrder = Key("order");
+    static PyObject* const kObject = Key("object");
+    static PyObject* const kObjectName = Key("objectName");
+    static PyObject* const kX = Key("x");
+    static PyObject* const kY = Key("y");
+    static PyObject* const kTarget = Key("target");
+    static PyObject* const kText = Key("text");
+    static PyObject* const kRaw = Key("raw");
     py::list& parts = *static_cast<py::list*>(context);
     py::dict item;
-    item["actionId"] = part.actionId;
-    item["action"] = Text(part.action);
+    Set(item, kActionId, py::int_(part.actionId));
+    Set(item, kAction, Text(part.action));
     if (part.hasOrder) {
-        item["orderId"] = part.orderId;
+        Set(item, kOrderId, py::int_(part.orderId));
         if (part.order != nullptr)
-            item["order"] = Text(part.order);
+            Set(item, kOrder, Text(part.order));
     }
     if (part.hasObject) {
         char code[5];
         ObjectCodeText(part.object, code);
-        item["object"] = Text(code);
+        Set(item, kObject, Text(code));
         if (part.objectName != nullptr)
-            item["objectName"] = Text(part.objectName);
+            Set(item, kObjectName, Text(part.objectName));
     }
     if (part.hasPoint) {
-        item["x"] = part.x;
-        item["y"] = part.y;
+        Set(item, kX, py::int_(part.x));
+        Set(item, kY, py::int_(part.y));
     }
     if (part.hasTarget) {
         if (part.target == 0xFFFFFFFFu) {
-            item["target"] = py::none();
+            Set(item, kTarget, py::none());
         } else {
             char target[16];
             snprintf(target, sizeof target, "%X", static_cast<unsigned>(part.target));
-            item["target"] = Text(target);
+            Set(item, kTarget, Text(target));
         }
     }
     if (part.text[0] != '\0')
-        item["text"] = Text(part.text);
+        Set(item, kText, Text(part.text));
     if (part.rawLength > 0) {
         std::string raw;
         char hex[3];
@@ -241,7 +268,7 @@ void AddPart(const ActionPart& part, void* context)
             snprintf(hex, sizeof hex, "%02x", part.raw[i]);
             raw += hex;
         }
-        item["raw"] = Text(raw.c_str());
+        Set(item, kRaw, Text(raw.c_str()));
     }
     parts.append(item);
 }
@@ -249,25 +276,34 @@ void AddPart(const ActionPart& part, void* context)
 // The entry at row as the object of the actions array of --json.
 py::dict Entry(const Loaded& loaded, int row)
 {
+    static PyObject* const kTime = Key("time");
+    static PyObject* const kTimeMs = Key("timeMs");
+    static PyObject* const kPlayerId = Key("playerId");
+    static PyObject* const kPlayer = Key("player");
+    static PyObject* const kBlockType = Key("blockType");
+    static PyObject* const kActionId = Key("actionId");
+    static PyObject* const kAction = Key("action");
+    static PyObject* const kParameters = Key("parameters");
+    static PyObject* const kParts = Key("parts");
     const Replay& replay = loaded.replay;
     const ActionEntry& entry = replay.actions.entries[row];
     EntryText cell;
     py::dict item;
-    item["time"] = Text(ActionCellFullText(&replay, row, 0, &cell));
-    item["timeMs"] = entry.timeMs;
-    item["playerId"] = entry.playerId;
-    item["player"] = Text(ActionCellFullText(&replay, row, 1, &cell));
-    item["blockType"] = entry.blockType;
-    item["actionId"] = entry.actionId;
-    item["action"] = Text(ActionCellFullText(&replay, row, 2, &cell));
-    item["parameters"] = Text(ActionCellFullText(&replay, row, 3, &cell));
+    Set(item, kTime, Text(ActionCellFullText(&replay, row, 0, &cell)));
+    Set(item, kTimeMs, py::int_(entry.timeMs));
+    Set(item, kPlayerId, py::int_(entry.playerId));
+    Set(item, kPlayer, Text(ActionCellFullText(&replay, row, 1, &cell)));
+    Set(item, kBlockType, py::int_(entry.blockType));
+    Set(item, kActionId, py::int_(entry.actionId));
+    Set(item, kAction, Text(ActionCellFullText(&replay, row, 2, &cell)));
+    Set(item, kParameters, Text(ActionCellFullText(&replay, row, 3, &cell)));
     const bool ownLayout = replay.file != nullptr && ReadingOf(replay.file->format.range).ownLayout;
     if (ownLayout && entry.blockType == 0x1F) {
         py::list parts;
         NamingRules rules;
         rules.customMap = entry.owner->PlaysCustomMap();
         ForEachPart(&entry, rules, AddPart, &parts);
-        item["parts"] = parts;
+        Set(item, kParts, parts);
     }
     return item;
 }
