@@ -8,6 +8,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include <string>
 #endif
 
 #include "base/Diagnostics.h"
@@ -37,8 +40,9 @@ const char kUsage[] =
     "               title, map, duration, player (name race actions apm),\n"
     "               action (time player action parameters); backslash, TAB,\n"
     "               LF and CR in a field are written as \\\\, \\t, \\n and \\r\n"
-    "  --json     one JSON document a line per replay; the bytes of names are read\n"
-    "             as Latin-1 (byte 0xNN is the character U+00NN)\n"
+    "  --json     one JSON document a line per replay, in UTF-8; text is read as\n"
+    "             UTF-8, other bytes as Windows-1252, and a field whose bytes are\n"
+    "             not UTF-8 has them beside it in <field>Bytes (hexadecimal)\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "  --         end of options: every later argument is a file\n"
@@ -74,7 +78,7 @@ bool CheckOutput(const Output& out, int* status)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     // Standard output carries only what was asked for.
     DiagnosticSink diagnostics;
@@ -153,3 +157,30 @@ int main(int argc, char** argv)
     CheckOutput(out, &status);
     return status;
 }
+
+#ifdef _WIN32
+// Windows hands over the arguments in UTF-16 (-municode); the body takes them in
+// UTF-8, as the core opens files, so a file name outside the ANSI code page opens
+// too. A lone surrogate, which no file name on disk holds, becomes U+FFFD.
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments(static_cast<size_t>(argc > 0 ? argc : 0));
+    std::vector<char*> pointers;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            arguments[i].resize(static_cast<size_t>(size));
+            WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, &arguments[i][0], size, nullptr, nullptr);
+            arguments[i].resize(static_cast<size_t>(size) - 1);
+        }
+        pointers.push_back(&arguments[i][0]);
+    }
+    pointers.push_back(nullptr);
+    return Run(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv)
+{
+    return Run(argc, argv);
+}
+#endif

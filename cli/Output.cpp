@@ -1,13 +1,61 @@
 #include "Output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "base/Unicode.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#ifdef _WIN32
+// A Windows console shows bytes in its own code page, not UTF-8: it gets the
+// text as UTF-16, read by the rule (so --tsv's bytes show as the dialog shows
+// them). Pipes and files get the UTF-8 bytes. Null when stdout is no console.
+static HANDLE ConsoleOut()
+{
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+static bool WriteConsoleText(HANDLE console, const std::string& text)
+{
+    std::u16string wide = TextToUtf16(text.data(), text.size());
+    const size_t kPiece = 8192;  // older consoles refuse very long writes
+    for (size_t at = 0; at < wide.size();) {
+        size_t n = std::min(kPiece, wide.size() - at);
+        // Keep a surrogate pair together.
+        if (n == kPiece && wide[at + n - 1] >= 0xD800 && wide[at + n - 1] <= 0xDBFF)
+            --n;
+        DWORD written = 0;
+        if (!WriteConsoleW(console, wide.data() + at, static_cast<DWORD>(n), &written, nullptr) || written == 0)
+            return false;
+        at += written;
+    }
+    return true;
+}
+#endif
 
 void Output::Flush()
 {
     if (kept_)
         return;
+#ifdef _WIN32
+    static HANDLE console = ConsoleOut();
+    if (!failed_ && !buffer_.empty() && console != nullptr) {
+        fflush(stdout);
+        if (!WriteConsoleText(console, buffer_)) {
+            failed_ = true;
+            error_ = EIO;
+        }
+        buffer_.clear();
+        return;
+    }
+#endif
     if (!failed_ && !buffer_.empty()) {
         errno = 0;
         if (fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() || fflush(stdout) != 0) {
@@ -46,11 +94,54 @@ void AppendTsvField(std::string& out, const char* text)
 
 static const char kHex[] = "0123456789abcdef";
 
+namespace {
+
+struct CodePointRange {
+    uint32_t first;
+    uint32_t last;
+};
+
+#include "DisplayWidth.inc"
+
+template <size_t N>
+bool InRanges(const CodePointRange (&ranges)[N], uint32_t c)
+{
+    const CodePointRange* end = ranges + N;
+    const CodePointRange* at = std::lower_bound(ranges, end, c, [](const CodePointRange& range, uint32_t value) {
+        return range.last < value;
+    });
+    return at != end && at->first <= c;
+}
+
+// C0, DEL and C1: the characters that can drive a terminal or break a line.
+bool IsControl(uint32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+}  // namespace
+
+int DisplayWidth(uint32_t codePoint)
+{
+    if (codePoint < 0x300)
+        return 1;
+    if (InRanges(kZeroWidth, codePoint))
+        return 0;
+    return InRanges(kDoubleWidth, codePoint) ? 2 : 1;
+}
+
 void AppendJsonString(std::string& out, const char* text)
 {
     out += '"';
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        unsigned char c = *p;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t n = strlen(text);
+    size_t i = 0;
+    while (i < n) {
+        uint32_t c = p[i];
+        if (c < 0x80)
+            ++i;
+        else
+            i += DecodeCharacter(p + i, n - i, &c);
         switch (c) {
         case '"':
             out += "\\\"";
@@ -74,64 +165,19 @@ void AppendJsonString(std::string& out, const char* text)
             out += "\\t";
             break;
         default:
-            if (c < 0x20 || c == 0x7F) {
+            if (IsControl(c)) {
                 out += "\\u00";
                 out += kHex[c >> 4];
                 out += kHex[c & 15];
-            } else if (c >= 0x80) {
-                out += static_cast<char>(0xC0 | c >> 6);
-                out += static_cast<char>(0x80 | (c & 0x3F));
             } else {
-                out += static_cast<char>(c);
+                AppendUtf8(out, c);
             }
         }
     }
     out += '"';
 }
 
-// The length of the UTF-8 sequence at p (shortest form, no surrogates), or 0.
-static size_t Utf8SequenceLength(const unsigned char* p)
-{
-    unsigned char c = p[0];
-    if (c < 0x80)
-        return 1;
-    size_t length;
-    uint32_t point;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        point = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        point = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        point = c & 0x07;
-    } else {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;  // a NUL ends the text here as well
-        point = point << 6 | (p[i] & 0x3F);
-    }
-    if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10FFFF)) ||
-        (point >= 0xD800 && point <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-static bool IsUtf8(const unsigned char* text)
-{
-    for (const unsigned char* p = text; *p != 0;) {
-        size_t length = Utf8SequenceLength(p);
-        if (length == 0)
-            return false;
-        p += length;
-    }
-    return true;
-}
-
-static size_t AppendEscapedByte(std::string* out, unsigned char c)
+static size_t AppendEscaped(std::string* out, uint32_t c)
 {
     const char* named = c == '\t' ? "\\t" : c == '\n' ? "\\n"
                                         : c == '\r'   ? "\\r"
@@ -152,30 +198,27 @@ static size_t AppendEscapedByte(std::string* out, unsigned char c)
 static size_t Show(std::string* out, const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t n = strlen(text);
     size_t columns = 0;
-    if (IsUtf8(p)) {
-        while (*p != 0) {
-            size_t length = Utf8SequenceLength(p);
-            // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
-            bool control = *p < 0x20 || *p == 0x7F || (*p == 0xC2 && p[1] < 0xA0);
-            if (control) {
-                columns += AppendEscapedByte(out, *p < 0x80 ? *p : p[1]);
-            } else {
-                if (out != nullptr)
-                    out->append(reinterpret_cast<const char*>(p), length);
-                ++columns;
-            }
-            p += length;
-        }
-        return columns;
-    }
-    for (; *p != 0; ++p) {
-        if (*p < 0x20 || (*p >= 0x7F && *p < 0xA0)) {
-            columns += AppendEscapedByte(out, *p);
+    size_t i = 0;
+    while (i < n) {
+        // Runs of printable ASCII go in one piece.
+        size_t start = i;
+        while (i < n && p[i] >= 0x20 && p[i] < 0x7F)
+            ++i;
+        if (out != nullptr)
+            out->append(text + start, i - start);
+        columns += i - start;
+        if (i == n)
+            break;
+        uint32_t c;
+        i += DecodeCharacter(p + i, n - i, &c);
+        if (IsControl(c)) {
+            columns += AppendEscaped(out, c);
         } else {
             if (out != nullptr)
-                *out += static_cast<char>(*p);
-            ++columns;
+                AppendUtf8(*out, c);
+            columns += static_cast<size_t>(DisplayWidth(c));
         }
     }
     return columns;
@@ -202,6 +245,14 @@ void JsonText(std::string& out, const char* key, const char* value)
 {
     JsonKey(out, key);
     AppendJsonString(out, value);
+    size_t n = strlen(value);
+    if (!IsValidUtf8(value, n)) {
+        out += ",\"";
+        out += key;
+        out += "Bytes\":\"";
+        out += HexBytes(value, n);
+        out += '"';
+    }
 }
 
 void JsonNumber(std::string& out, const char* key, uint32_t value)

@@ -35,22 +35,29 @@ private:
 // --tsv: backslash, TAB, LF and CR as \\, \t, \n and \r; every other byte as it is.
 void AppendTsvField(std::string& out, const char* text);
 
-// --json: a JSON string with its quotes. Bytes are read as Latin-1, so a byte of
-// 0x80 and above becomes the character U+0080..U+00FF (two bytes of UTF-8), and
-// encoding the decoded string as Latin-1 gives the original bytes back. Control
-// characters and DEL are escaped.
+// --json: a JSON string with its quotes, in UTF-8. The bytes are read by the rule
+// for the game's text (base/Unicode.h): UTF-8 where valid, any other byte as
+// Windows-1252. Control characters (C0, DEL, C1) are escaped, so none arrives raw.
 void AppendJsonString(std::string& out, const char* text);
 
 // The members of a JSON object: `"key":` alone, a text member (every string field
 // of the document goes through JsonText, so the rule for text holds for all of
-// them), and a number member.
+// them), and a number member. A text whose bytes are not valid UTF-8 gets a second
+// member `"<key>Bytes":` with the bytes in lowercase hexadecimal, since its text
+// alone does not give them back.
 void JsonKey(std::string& out, const char* key);
 void JsonText(std::string& out, const char* key, const char* value);
 void JsonNumber(std::string& out, const char* key, uint32_t value);
 
-// Terminal display: control characters (C0, DEL, C1) shown as \t, \n, \r or \xHH
-// so that no name can drive the terminal; everything else as it is. Returns the
-// number of columns the text takes (code points when it is valid UTF-8, else bytes).
+// Terminal display, in UTF-8 by the rule for the game's text: control characters
+// (C0, DEL, C1) shown as \t, \n, \r or \xHH (HH the code point, which for the
+// five bytes Windows-1252 leaves undefined is the byte) so that no name can drive
+// the terminal; everything else as its character. Returns the number of columns
+// the text takes (DisplayWidth of each character, the escapes by their length).
 size_t AppendShown(std::string& out, const char* text);
 // The columns AppendShown would take.
 size_t ShownWidth(const char* text);
+
+// The columns a terminal gives a printable character: 2 for East Asian Wide and
+// Fullwidth ones, 0 for combining marks and zero-width format characters, else 1.
+int DisplayWidth(uint32_t codePoint);

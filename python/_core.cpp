@@ -21,6 +21,7 @@
 #include "Views.h"
 #include "base/Diagnostics.h"
 #include "base/Text.h"
+#include "base/Unicode.h"
 #include "names/BlockActions.h"
 
 namespace py = pybind11;
@@ -216,35 +217,55 @@ void Set(py::dict& item, PyObject* key, const py::object& value)
         throw py::error_already_set();
 }
 
+// A text member as JsonText writes it: the text, and beside it the member of its
+// bytes in hexadecimal when they are not valid UTF-8.
+struct TextKey {
+    PyObject* text;
+    PyObject* bytes;
+};
+
+TextKey Keys(const char* name)
+{
+    return {Key(name), Key((std::string(name) + "Bytes").c_str())};
+}
+
+void SetText(py::dict& item, const TextKey& key, const char* value)
+{
+    Set(item, key.text, Text(value));
+    size_t n = strlen(value);
+    if (!IsValidUtf8(value, n))
+        Set(item, key.bytes, py::str(HexBytes(value, n)));
+}
+
 // One action of a command block, with the members of its object in --json.
 void AddPart(const ActionPart& part, void* context)
 {
     static PyObject* const kActionId = Key("actionId");
-    static PyObject* const kAction = Key("action");
+    static const TextKey kAction = Keys("action");
     static PyObject* const kOrderId = Key("orderId");
-    static PyObject* const kOrder = Key("order");
-    static PyObject* const kObject = Key("object");
-    static PyObject* const kObjectName = Key("objectName");
+    static const TextKey kOrder = Keys("order");
+    static const TextKey kObject = Keys("object");
+    static const TextKey kObjectName = Keys("objectName");
     static PyObject* const kX = Key("x");
     static PyObject* const kY = Key("y");
-    static PyObject* const kTarget = Key("target");
-    static PyObject* const kText = Key("text");
-    static PyObject* const kRaw = Key("raw");
+    static const TextKey kTarget = Keys("target");
+    static const TextKey kText = Keys("text");
+    static const TextKey kRaw = Keys("raw");
     py::list& parts = *static_cast<py::list*>(context);
     py::dict item;
     Set(item, kActionId, py::int_(part.actionId));
-    Set(item, kAction, Text(part.action));
+    SetText(item, kAction, part.action);
     if (part.hasOrder) {
         Set(item, kOrderId, py::int_(part.orderId));
         if (part.order != nullptr)
-            Set(item, kOrder, Text(part.order));
+            SetText(item, kOrder, part.order);
     }
     if (part.hasObject) {
         char code[5];
         ObjectCodeText(part.object, code);
-        Set(item, kObject, Text(code));
+        SetText(item, kObject, code);
         if (part.objectName != nullptr)
-            Set(item, kObjectName, Text(part.objectName));
+            SetText(item, kObjectName, part.objectName);
     }
     if (part.hasPoint) {
         Set(item, kX, py::int_(part.x));
@@ -252,15 +273,15 @@ void AddPart(const ActionPart& part, void* context)
     }
     if (part.hasTarget) {
         if (part.target == 0xFFFFFFFFu) {
-            Set(item, kTarget, py::none());
+            Set(item, kTarget.text, py::none());
         } else {
             char target[16];
             snprintf(target, sizeof target, "%X", static_cast<unsigned>(part.target));
-            Set(item, kTarget, Text(target));
+            SetText(item, kTarget, target);
         }
     }
     if (part.text[0] != '\0')
-        Set(item, kText, Text(part.text));
+        SetText(item, kText, part.text);
     if (part.rawLength > 0) {
         std::string raw;
         char hex[3];
@@ -268,7 +289,7 @@ void AddPart(const ActionPart& part, void* context)
             snprintf(hex, sizeof hex, "%02x", part.raw[i]);
             raw += hex;
         }
-        Set(item, kRaw, Text(raw.c_str()));
+        SetText(item, kRaw, raw.c_str());
     }
     parts.append(item);
 }
@@ -276,27 +297,27 @@ void AddPart(const ActionPart& part, void* context)
 // The entry at row as the object of the actions array of --json.
 py::dict Entry(const Loaded& loaded, int row)
 {
-    static PyObject* const kTime = Key("time");
+    static const TextKey kTime = Keys("time");
     static PyObject* const kTimeMs = Key("timeMs");
     static PyObject* const kPlayerId = Key("playerId");
-    static PyObject* const kPlayer = Key("player");
+    static const TextKey kPlayer = Keys("player");
     static PyObject* const kBlockType = Key("blockType");
     static PyObject* const kActionId = Key("actionId");
-    static PyObject* const kAction = Key("action");
-    static PyObject* const kParameters = Key("parameters");
+    static const TextKey kAction = Keys("action");
+    static const TextKey kParameters = Keys("parameters");
     static PyObject* const kParts = Key("parts");
     const Replay& replay = loaded.replay;
     const ActionEntry& entry = replay.actions.entries[row];
     EntryText cell;
     py::dict item;
-    Set(item, kTime, Text(ActionCellFullText(&replay, row, 0, &cell)));
+    SetText(item, kTime, ActionCellFullText(&replay, row, 0, &cell));
     Set(item, kTimeMs, py::int_(entry.timeMs));
     Set(item, kPlayerId, py::int_(entry.playerId));
-    Set(item, kPlayer, Text(ActionCellFullText(&replay, row, 1, &cell)));
+    SetText(item, kPlayer, ActionCellFullText(&replay, row, 1, &cell));
     Set(item, kBlockType, py::int_(entry.blockType));
     Set(item, kActionId, py::int_(entry.actionId));
-    Set(item, kAction, Text(ActionCellFullText(&replay, row, 2, &cell)));
-    Set(item, kParameters, Text(ActionCellFullText(&replay, row, 3, &cell)));
+    SetText(item, kAction, ActionCellFullText(&replay, row, 2, &cell));
+    SetText(item, kParameters, ActionCellFullText(&replay, row, 3, &cell));
     const bool ownLayout = replay.file != nullptr && ReadingOf(replay.file->format.range).ownLayout;
     if (ownLayout && entry.blockType == 0x1F) {
         py::list parts;

@@ -13,7 +13,9 @@
 The objects carry the members of the document that `vesmark-cli --json` writes,
 with the same values, as attributes in snake_case (``durationMs`` becomes
 ``duration_ms``); ``obj["durationMs"]`` reads a member by its JSON name and
-``obj.to_dict()`` gives the object as the document has it. A load that fails
+``obj.to_dict()`` gives the object as the document has it. Texts are read by
+the rule of --json (UTF-8, else Windows-1252 byte by byte); a text whose bytes
+are not valid UTF-8 has them beside it (``name_bytes``, as bytes). A load that fails
 raises ReplayError with the message that vesmark-cli shows.
 
 Loads release the GIL: replays load in parallel on threads.
@@ -163,6 +165,10 @@ _KINDS = {"players": Player, "format": Format, "parts": Part}
 
 
 def _wrap(key, value, kind=None):
+    # Beside a text whose bytes are not valid UTF-8, the document has them in
+    # hexadecimal; the attribute has them as bytes.
+    if key.endswith("Bytes") and isinstance(value, str):
+        return bytes.fromhex(value)
     if isinstance(value, dict):
         if key in _MAPS:
             return value

@@ -37,4 +37,3 @@ inline std::u16string TextToUtf16(const char* nulTerminated)
 // Lowercase hexadecimal of the bytes ("c3a9"), for handing back bytes that are
 // not UTF-8.
 std::string HexBytes(const char* bytes, size_t n);
-

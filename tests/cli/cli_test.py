@@ -5,11 +5,15 @@ Usage: cli_test.py VESMARK_CLI MAKE_CLI_FIXTURES WORK_FOLDER
 The fixture maker writes the replays (laid out by the fixture writer) into the
 work folder; every case runs the built binary there.
 """
+import codecs
+import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
+import unicodedata
 import unittest
 
 CLI = None
@@ -96,6 +100,21 @@ ODD_NAMES = [
     b"\x1b]0;title\x07\x1b[31mred\xc2\x9b",
 ]
 ODD_FILE = "odd\tname.w3g"
+# Windows-1252 at 0x80..0x9F, written out; its five undefined bytes stay U+0081,
+# U+008D, U+008F, U+0090 and U+009D.
+CP1252_HIGH = ("\u20ac\x81\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\x8d\u017d\x8f"
+               "\x90\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\x9d\u017e\u0178")
+# The odd names in --json, row for row: the text, and the bytes handed back
+# beside it (`nameBytes`) when they are not UTF-8.
+ODD_JSON_NAMES = [
+    ("Tab\there", None),
+    ("Line\nbreak\rCR\\back\"quote", None),
+    ("\u00e9l\u00e8ve\u00ff\u20ac", "e96ce87665ff80"),
+    ("".join(map(chr, range(1, 0x80))) + CP1252_HIGH + "".join(map(chr, range(0xA0, 0x100))),
+     ALL_BYTES.hex()),
+    ("\u00dcn\u00efc\u00f8d\u00e9", None),
+    ("\x1b]0;title\x07\x1b[31mred\x9b", None),
+]
 CORRUPTED = "corrupted.w3g: This replay is corrupted\n"
 TRY_HELP = "Try 'vesmark-cli --help' for more information.\n"
 
@@ -103,6 +122,50 @@ TRY_HELP = "Try 'vesmark-cli --help' for more information.\n"
 def run(*args, stdout=subprocess.PIPE):
     result = subprocess.run([CLI, *args], cwd=FOLDER, stdout=stdout, stderr=subprocess.PIPE)
     return result.returncode, result.stdout, result.stderr.decode("latin-1")
+
+
+def cp1252_byte(b):
+    return chr(b) if b < 0x80 or b >= 0xA0 else CP1252_HIGH[b - 0x80]
+
+
+def rule_errors(error):
+    return "".join(cp1252_byte(b) for b in error.object[error.start:error.end]), error.end
+
+
+codecs.register_error("vesmark-rule", rule_errors)
+
+
+def by_rule(data):
+    """The rule for text, written independently of the program: UTF-8, and every
+    byte outside a valid sequence as Windows-1252."""
+    return data.decode("utf-8", "vesmark-rule")
+
+
+def is_utf8(data):
+    try:
+        data.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
+def tsv_unescape(field):
+    out = bytearray()
+    i = 0
+    while i < len(field):
+        if field[i:i + 1] == b"\\" and i + 1 < len(field):
+            out += {b"\\": b"\\", b"t": b"\t", b"n": b"\n", b"r": b"\r"}[field[i + 1:i + 2]]
+            i += 2
+        else:
+            out += field[i:i + 1]
+            i += 1
+    return bytes(out)
+
+
+def columns(text):
+    """The display width of a text as a terminal shows it."""
+    return sum(0 if unicodedata.category(c) in ("Mn", "Me")
+               else 2 if unicodedata.east_asian_width(c) in ("W", "F") else 1 for c in text)
 
 
 def tsv_escape(field):
@@ -204,13 +267,14 @@ class Names(unittest.TestCase):
         for line in out.split(b"\n")[3:-1]:
             self.assertEqual(len(line.split(b"\t")), 5, line)
 
-    def test_json_reads_every_byte_as_latin1(self):
+    def test_json_reads_names_by_the_text_rule(self):
         code, out, err = run("--json", ODD_FILE)
         self.assertEqual((code, err), (0, ""))
         document = json.loads(out.decode("utf-8"))  # the output itself is valid UTF-8
-        names = [player["name"].encode("latin-1") for player in document["players"]]
-        self.assertEqual(names, ODD_NAMES)
-        self.assertEqual([a["player"].encode("latin-1") for a in document["actions"]], ODD_NAMES)
+        names = [(player["name"], player.get("nameBytes")) for player in document["players"]]
+        self.assertEqual(names, ODD_JSON_NAMES)
+        self.assertEqual([(a["player"], a.get("playerBytes")) for a in document["actions"]], ODD_JSON_NAMES)
+        self.assertEqual([bytes.fromhex(b) if b else n.encode("utf-8") for n, b in names], ODD_NAMES)
         self.assertEqual(document["file"], ODD_FILE)
         self.assertEqual(document["map"], "Tab\tMap")
         # No raw control character: every one is escaped.
@@ -231,6 +295,141 @@ class Names(unittest.TestCase):
         row = next(line for line in lines if line.startswith(ODD_NAMES[4]))
         race_column = len(row[:row.index(b"Undead")].decode("utf-8"))
         self.assertEqual(race_column, lines[5].index(b"Human"))
+
+
+# The names of the Unicode fixture as bytes, in table order (the file maker's
+# UnicodeNames): Сергей, 小猫爱干净#3102, 小猫 with 爱 cut after two of its bytes,
+# Ame + a combining acute + lie, and Windows-1252 "Caf\xe9" with the undefined 0x81.
+UNICODE_NAMES = [
+    b"\xd0\xa1\xd0\xb5\xd1\x80\xd0\xb3\xd0\xb5\xd0\xb9",
+    b"\xe5\xb0\x8f\xe7\x8c\xab\xe7\x88\xb1\xe5\xb9\xb2\xe5\x87\x80#3102",
+    b"\xe5\xb0\x8f\xe7\x8c\xab\xe7\x88",
+    b"Ame\xcc\x81lie",
+    b"Caf\xe9\x81",
+]
+UNICODE_FILES = ["\u5c0f\u732b\u7231\u5e72\u51c0.w3g", "\u0421\u0435\u0440\u0433\u0435\u0439.w3g"]
+UNICODE_HUMAN = (
+    "\u5c0f\u732b\u7231\u5e72\u51c0.w3g (custom)\n"
+    "Map:      \uc9c0\ub3c4\n"
+    "Duration: 00:00:10\n"
+    "\n"
+    "Player           Race       Actions  APM\n"
+    "\u0421\u0435\u0440\u0433\u0435\u0439           Human            1    6\n"
+    "\u5c0f\u732b\u7231\u5e72\u51c0#3102  Orc              1    6\n"
+    "\u5c0f\u732b\u00e7\u02c6           Night Elf        1    6\n"
+    "Ame\u0301lie           Undead           1    6\n"
+    "Caf\u00e9\\x81         Human            1    6\n"
+    "\n"
+    "Time      Player           Action         Parameters\n"
+    "00:00:00  \u0421\u0435\u0440\u0433\u0435\u0439           HotKey Select  1\n"
+    "00:00:00  \u5c0f\u732b\u7231\u5e72\u51c0#3102  HotKey Select  2\n"
+    "00:00:00  \u5c0f\u732b\u00e7\u02c6           HotKey Select  3\n"
+    "00:00:00  Ame\u0301lie           HotKey Select  4\n"
+    "00:00:00  Caf\u00e9\\x81         HotKey Select  5\n"
+)
+
+
+class UnicodeNames(unittest.TestCase):
+    """Names and file names beyond ASCII, and bytes that are not UTF-8."""
+
+    def test_terminal_pads_by_display_width(self):
+        code, out, err = run(UNICODE_FILES[0])
+        self.assertEqual((code, out.decode("utf-8"), err), (0, UNICODE_HUMAN, ""))
+        # The golden text checked against the widths of the Unicode data: the race
+        # column and the action column start at the heading's column in every row.
+        lines = UNICODE_HUMAN.split("\n")
+        for line in lines[5:10]:
+            self.assertEqual(columns(line[:re.search(r"  +(?=\S)", line).end()]), lines[4].index("Race"), line)
+        for line in lines[12:17]:
+            self.assertEqual(columns(line[:line.index("HotKey")]), lines[11].index("Action"), line)
+
+    def test_terminal_shows_other_bytes_by_the_rule(self):
+        code, out, err = run(ODD_FILE)
+        self.assertEqual((code, err), (0, ""))
+        text = out.decode("utf-8")  # valid UTF-8 whatever the names hold
+        shown = ("".join(map(chr, range(0x20, 0x7F))) + "\\x7f\u20ac\\x81" + CP1252_HIGH[2:13] + "\\x8d"
+                 + CP1252_HIGH[14] + "\\x8f\\x90" + CP1252_HIGH[17:29] + "\\x9d" + CP1252_HIGH[30:]
+                 + "".join(map(chr, range(0xA0, 0x100))))
+        self.assertIn(shown, text)
+        self.assertIn("\u00e9l\u00e8ve\u00ff\u20ac", text)
+
+    def test_json_gives_text_and_the_bytes_that_are_not_utf8(self):
+        for file in UNICODE_FILES:
+            with self.subTest(file):
+                code, out, err = run("--json", file)
+                self.assertEqual((code, err), (0, ""))
+                document = json.loads(out.decode("utf-8"))
+                self.assertEqual((document["file"], document["title"], document["map"]),
+                                 (file, file + " (custom)", "\uc9c0\ub3c4"))
+                self.assertEqual([(p["name"], p.get("nameBytes")) for p in document["players"]], [
+                    ("\u0421\u0435\u0440\u0433\u0435\u0439", None),
+                    ("\u5c0f\u732b\u7231\u5e72\u51c0#3102", None),
+                    ("\u5c0f\u732b\u00e7\u02c6", "e5b08fe78cabe788"),
+                    ("Ame\u0301lie", None),
+                    ("Caf\u00e9\x81", "436166e981"),
+                ])
+                self.assertEqual([a["player"] for a in document["actions"]],
+                                 [p["name"] for p in document["players"]])
+                self.assertNotIn(b"Bytes", out.replace(b'"nameBytes"', b"").replace(b'"playerBytes"', b""))
+        # A file name that is not UTF-8 is read by the same rule, its bytes beside it.
+        code, out, err = run("--json", "--summary", b"caf\xe9.w3g")
+        self.assertEqual((code, err), (0, ""))
+        document = json.loads(out.decode("utf-8"))
+        self.assertEqual({key: document[key] for key in ("file", "fileBytes", "title", "titleBytes")}, {
+            "file": "caf\u00e9.w3g", "fileBytes": "636166e92e773367",
+            "title": "caf\u00e9.w3g (custom)", "titleBytes": b"caf\xe9.w3g (custom)".hex()})
+
+    def test_tsv_keeps_the_bytes(self):
+        code, out, err = run("--tsv", "--summary", UNICODE_FILES[1])
+        self.assertEqual((code, err), (0, ""))
+        races = [b"Human", b"Orc", b"Night Elf", b"Undead", b"Human"]
+        self.assertEqual(out, b"title\t" + UNICODE_FILES[1].encode() + b" (custom)\n"
+                         + b"map\t\xec\xa7\x80\xeb\x8f\x84\nduration\t00:00:10\n"
+                         + b"".join(b"player\t" + n + b"\t" + r + b"\t1\t6\n" for n, r in zip(UNICODE_NAMES, races)))
+
+
+class RealReplays(unittest.TestCase):
+    """Every real replay with a name beyond ASCII: --json gives each name (and each
+    action's player) as the reading of the same bytes by the rule, with `nameBytes`
+    exactly when they are not UTF-8, and the terminal's players table stays in its
+    columns. The bytes come from --tsv, which keeps them."""
+
+    def test_json_names_are_the_reading_of_their_bytes(self):
+        folder = os.environ.get("VESMARK_REPLAYS", "")
+        if not os.path.isdir(folder):
+            self.skipTest("no folder of real replays (VESMARK_REPLAYS)")
+        files = sorted(glob.glob(os.path.join(folder, "**", "*.w3g"), recursive=True))
+        if not files:
+            self.skipTest("no .w3g files in " + folder)
+        checked = 0
+        for path in files:
+            code, summary, _ = run("--tsv", "--summary", path)
+            player_lines = [line for line in summary.split(b"\n") if line.startswith(b"player\t")]
+            if code != 0 or all(b < 0x80 for line in player_lines for b in line):
+                continue
+            with self.subTest(os.path.basename(path)):
+                code, tsv, _ = run("--tsv", path)
+                records = [line.split(b"\t") for line in tsv.split(b"\n")[:-1]]
+                names = [tsv_unescape(r[1]) for r in records if r[0] == b"player"]
+                players = [tsv_unescape(r[2]) for r in records if r[0] == b"action"]
+                code, out, _ = run("--json", path)
+                self.assertEqual(code, 0)
+                document = json.loads(out.decode("utf-8"))
+                self.assertEqual([(p["name"], p.get("nameBytes")) for p in document["players"]],
+                                 [(by_rule(n), None if is_utf8(n) else n.hex()) for n in names])
+                self.assertEqual([(a["player"], a.get("playerBytes")) for a in document["actions"]],
+                                 [(by_rule(n), None if is_utf8(n) else n.hex()) for n in players])
+                self.assertEqual(document["map"], by_rule(tsv_unescape(records[1][1])))
+                # At a terminal the race column starts under its heading in every row.
+                code, shown, _ = run("--summary", path)
+                lines = shown.decode("utf-8").split("\n")
+                head = next(i for i, line in enumerate(lines) if line.startswith("Player "))
+                for line in lines[head + 1:head + 1 + len(names)]:
+                    race = re.search(r"  (Observer|Human|Orc|Night Elf|Undead|Random)", line).start() + 2
+                    self.assertEqual(columns(line[:race]), lines[head].index("Race"), line)
+                checked += 1
+        self.assertGreater(checked, 0, "no replay with a name beyond ASCII in " + folder)
+        print("\n%d of %d real replays have names beyond ASCII" % (checked, len(files)), file=sys.stderr)
 
 
 class Failures(unittest.TestCase):

@@ -77,6 +77,32 @@ ReplayPlan Names()
     return plan;
 }
 
+// Names beyond ASCII, as the game writes them in UTF-8: Cyrillic (Сергей), Chinese
+// (小猫爱干净#3102), one cut inside its last character as Reforged cuts long names
+// (小猫 and two of 爱's three bytes), one with a combining accent (Ame + U+0301 +
+// lie), and one of Windows-1252 bytes (Caf\xE9 and 0x81, which that code page
+// leaves undefined). The map's name is Korean (지도).
+ReplayPlan UnicodeNames()
+{
+    ReplayPlan plan;
+    plan.header.hostName = "\xD0\xA1\xD0\xB5\xD1\x80\xD0\xB3\xD0\xB5\xD0\xB9";
+    plan.header.hostExtra = ExtraWithRace(1);
+    plan.header.mapPath = "Maps\\\xEC\xA7\x80\xEB\x8F\x84.w3x";
+    plan.header.playerCount = 5;
+    plan.header.gameType = 9;
+    plan.header.others = {Player(2, "\xE5\xB0\x8F\xE7\x8C\xAB\xE7\x88\xB1\xE5\xB9\xB2\xE5\x87\x80#3102", 2),
+                          Player(3, "\xE5\xB0\x8F\xE7\x8C\xAB\xE7\x88", 4),
+                          Player(4, "Ame\xCC\x81lie", 8),
+                          Player(5, "Caf\xE9\x81", 1)};
+    plan.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 0, 1, 2, 0}, {3, 0, 1, 2, 4, 0}, {4, 0, 1, 3, 8, 0}, {5, 0, 2, 4, 1, 0}};
+    std::vector<Bytes> commands;
+    for (uint8_t id = 1; id <= 5; ++id)
+        commands.push_back(CommandBlock(id, {0x18, static_cast<uint8_t>(id - 1), 0x03}));
+    plan.data = DataWriter().TimeSlot(500, commands).End().Get();
+    plan.durationMs = 10000;
+    return plan;
+}
+
 // One player, no map name, no entries.
 ReplayPlan Empty()
 {
@@ -169,6 +195,10 @@ int main(int argc, char** argv)
         WriteFileBytes(folder + "/basic.w3g", ReplayBytes(Basic()));
         WriteFileBytes(folder + "/odd\tname.w3g", ReplayBytes(Names()));
         WriteFileBytes(folder + "/empty.w3g", ReplayBytes(Empty()));
+        // The same game under a Chinese, a Cyrillic and a Windows-1252 file name.
+        for (const char* name : {"\xE5\xB0\x8F\xE7\x8C\xAB\xE7\x88\xB1\xE5\xB9\xB2\xE5\x87\x80.w3g",
+                                 "\xD0\xA1\xD0\xB5\xD1\x80\xD0\xB3\xD0\xB5\xD0\xB9.w3g", "caf\xE9.w3g"})
+            WriteFileBytes(folder + "/" + name, ReplayBytes(UnicodeNames()));
         WriteFileBytes(folder + "/corrupted.w3g", ReplayBytes(Corrupted()));
         WriteFileBytes(folder + "/long.w3g", ReplayBytes(Long()));
         WriteFileBytes(folder + "/--tsv", ReplayBytes(Basic()));

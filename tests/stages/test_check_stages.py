@@ -68,7 +68,7 @@ CASES = [
     ("a folder that is no stage fails",
      tree({"replay/misc/Extra.h": "#pragma once\n"}), 1,
      ["replay/misc/Extra.h: replay/misc/Extra.h is in no stage folder "
-      "(base, container, header, actions, blocks, names, or directly in replay/)"]),
+      "(base, container, header, actions, blocks, names, story, or directly in replay/)"]),
     ("units of one stage in a circle fail, through a header and a .cpp",
      tree({"replay/names/Lookup.h": '#pragma once\n#include "Names.h"\n',
           "replay/names/Names.cpp": '#include "Names.h"\n#include "Lookup.h"\n'}), 1,

@@ -27,7 +27,11 @@ const Case kCases[] = {
     {"overlong slash", "\xC0\xAF", "\xC3\x80\xC2\xAF", false},
     {"surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", false},
     {"above U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC", false},
-    {"stray continuation", "a\xBF" "b", "a\xC2\xBF" "b", false},
+    {"stray continuation", "a\xBF"
+                           "b",
+     "a\xC2\xBF"
+     "b",
+     false},
     {"NUL stays", std::string("a\0b", 3), std::string("a\0b", 3), true},
 };
 
@@ -53,7 +57,10 @@ TEST(UnicodeTest, Utf16UsesSurrogatePairsAboveTheBasicPlane)
 
 TEST(UnicodeTest, HexGivesTheBytesBack)
 {
-    EXPECT_EQ(HexBytes("\x00\xFF" "A", 3), "00ff41");
+    EXPECT_EQ(HexBytes("\x00\xFF"
+                       "A",
+                       3),
+              "00ff41");
     EXPECT_EQ(HexBytes("", 0), "");
 }
 

@@ -1,0 +1,184 @@
+// vesmark-cli.exe as a Windows user starts it: file names outside the ANSI code
+// page (Chinese and Cyrillic) on the command line, the output in UTF-8. The
+// fixtures are written under those names through the wide file functions.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ReplayWriter.h"
+
+using fixture::Bytes;
+using fixture::CommandBlock;
+using fixture::DataWriter;
+
+namespace {
+
+fixture::OtherPlayer Player(uint8_t id, const std::string& name)
+{
+    fixture::OtherPlayer player;
+    player.id = id;
+    player.name = name;
+    player.extra = fixture::ExtraWithRace(2);
+    return player;
+}
+
+// A Cyrillic, a Chinese and a Windows-1252 name ("élève", not UTF-8), one hotkey
+// select each.
+Bytes NamesReplay()
+{
+    fixture::ReplayPlan plan;
+    plan.header.hostName = u8"Сергей";
+    plan.header.hostExtra = fixture::ExtraWithRace(2);
+    plan.header.playerCount = 3;
+    plan.header.gameType = 1;
+    plan.header.others = {Player(2, u8"小猫爱干净#3102"), Player(3, "\xE9l\xE8ve")};
+    plan.header.slots = {{1, 0, 0, 0, 2, 0}, {2, 0, 1, 1, 2, 0}, {3, 0, 1, 2, 2, 0}};
+    plan.data = DataWriter()
+                    .TimeSlot(250, {CommandBlock(1, {0x18, 0x00, 0x03}), CommandBlock(2, {0x18, 0x01, 0x03}),
+                                    CommandBlock(3, {0x18, 0x02, 0x03})})
+                    .End()
+                    .Get();
+    plan.durationMs = 10000;
+    return fixture::ReplayBytes(plan);
+}
+
+std::wstring Wide(const std::string& text)
+{
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], size);
+    wide.resize(static_cast<size_t>(size) - 1);
+    return wide;
+}
+
+bool WriteWide(const std::wstring& path, const Bytes& bytes)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr)
+        return false;
+    bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && written;
+}
+
+struct CliRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out;
+};
+
+// Starts vesmark-cli.exe with the arguments (each quoted) in `folder` and collects
+// its standard output, and its standard error with it when `withErrors`.
+CliRun RunCli(const std::wstring& folder, const std::wstring& arguments, bool withErrors = false)
+{
+    CliRun run;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return run;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = withErrors ? writeEnd : GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    std::wstring commandLine = L"\"" + Wide(VESMARK_CLI) + L"\" " + arguments;
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                  &startup, &process);
+    CloseHandle(writeEnd);
+    if (started) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            run.out.append(buffer, got);
+        WaitForSingleObject(process.hProcess, 30000);
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(readEnd);
+    return run;
+}
+
+class CliFileNames : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        wchar_t temp[MAX_PATH] = L"";
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"vesmark-cli-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        for (const wchar_t* name : kNames)
+            ASSERT_TRUE(WriteWide(folder + L"\\" + name, NamesReplay()));
+    }
+
+    static void TearDownTestSuite()
+    {
+        for (const wchar_t* name : kNames)
+            DeleteFileW((folder + L"\\" + name).c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+
+    static constexpr const wchar_t* kNames[] = {L"小猫爱干净.w3g", L"Сергей против всех.w3g"};
+    static std::wstring folder;
+};
+
+std::wstring CliFileNames::folder;
+
+TEST_F(CliFileNames, OpensThemAndWritesUtf8)
+{
+    struct Case {
+        const wchar_t* file;
+        const char* utf8;
+    } cases[] = {{kNames[0], u8"小猫爱干净.w3g"}, {kNames[1], u8"Сергей против всех.w3g"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        // By a relative name and by the whole path: both reach the core as UTF-8.
+        for (bool wholePath : {false, true}) {
+            std::wstring argument = wholePath ? folder + L"\\" + c.file : std::wstring(c.file);
+            CliRun json = RunCli(folder, L"--summary --json \"" + argument + L"\"");
+            EXPECT_EQ(json.exitCode, 0u);
+            if (!wholePath) {
+                EXPECT_NE(json.out.find(std::string("{\"file\":\"") + c.utf8 + "\","), std::string::npos) << json.out;
+            }
+            EXPECT_EQ(json.out.find("fileBytes"), std::string::npos) << json.out;
+            EXPECT_NE(json.out.find(std::string("\"title\":\"") + c.utf8 + " (1v1 or FFA)\""), std::string::npos)
+                << json.out;
+            EXPECT_NE(json.out.find(u8"\"name\":\"Сергей\",\"race\""), std::string::npos) << json.out;
+            EXPECT_NE(json.out.find(u8"\"name\":\"小猫爱干净#3102\",\"race\""), std::string::npos) << json.out;
+            // Not UTF-8: Windows-1252, and the bytes beside it.
+            EXPECT_NE(json.out.find(u8"\"name\":\"élève\",\"nameBytes\":\"e96ce87665\""), std::string::npos)
+                << json.out;
+        }
+
+        CliRun shown = RunCli(folder, std::wstring(L"--summary \"") + c.file + L"\"");
+        EXPECT_EQ(shown.exitCode, 0u);
+        EXPECT_EQ(shown.out, std::string(c.utf8) + u8" (1v1 or FFA)\n"
+                                                   "Map:      (2)EchoIsles\n"
+                                                   "Duration: 00:00:10\n"
+                                                   "\n"
+                                                   "Player           Race  Actions  APM\n"
+                                                   "Сергей           Orc         1    6\n"
+                                                   "小猫爱干净#3102  Orc         1    6\n"
+                                                   "élève            Orc         1    6\n");
+
+        // --tsv keeps the bytes as they are.
+        CliRun tsv = RunCli(folder, std::wstring(L"--summary --tsv \"") + c.file + L"\"");
+        EXPECT_EQ(tsv.exitCode, 0u);
+        EXPECT_NE(tsv.out.find("player\t\xE9l\xE8ve\tOrc\t1\t6\n"), std::string::npos) << tsv.out;
+    }
+}
+
+TEST_F(CliFileNames, AMissingWideNameIsReportedAsCorrupted)
+{
+    CliRun run = RunCli(folder, L"--json \"\x043D\x0435\x0442.w3g\"", true);
+    EXPECT_EQ(run.exitCode, 1u);
+    // Standard error is in text mode: CR LF.
+    EXPECT_EQ(run.out, u8"open: No such file or directory\r\nнет.w3g: This replay is corrupted\r\n");
+}
+
+}  // namespace
