@@ -25,10 +25,6 @@ CLI = os.environ.get("VESMARK_CLI", "")
 FIXTURE_MAKER = os.environ.get("VESMARK_CLI_FIXTURES", "")
 REPLAYS = os.environ.get("VESMARK_REPLAYS", "")
 
-# The fixtures that load; corrupted.w3g does not.
-LOADING = ["basic.w3g", "odd\tname.w3g", "empty.w3g", "long.w3g", "big-block.w3g", "random.w3g"]
-
-
 def cli(*args):
     if not CLI:
         pytest.skip("VESMARK_CLI is not set: no vesmark-cli to compare with")
@@ -71,15 +67,30 @@ def check_objects(replay, document):
     assert [a.to_dict() for a in replay.actions] == document["actions"]
 
 
-@pytest.mark.parametrize("name", LOADING)
-def test_fixture_documents_equal_the_cli(fixtures, name):
-    path = str(fixtures / name)
-    replay = vesmark.load(path)
-    [document] = cli_json(path)
-    assert replay.to_dict() == document
-    [summary] = cli_json("--summary", path)
-    assert replay.to_dict(actions=False) == summary
-    check_objects(replay, document)
+def test_fixture_documents_equal_the_cli(fixtures):
+    names = sorted(os.listdir(fixtures))
+    assert "basic.w3g" in names and "random.w3g" in names
+    for name in names:
+        if name == "corrupted.w3g":  # the one that does not load
+            continue
+        path = str(fixtures / name)
+        replay = vesmark.load(path)
+        [document] = cli_json(path)
+        assert replay.to_dict() == document, name
+        [summary] = cli_json("--summary", path)
+        assert replay.to_dict(actions=False) == summary, name
+        check_objects(replay, document)
+
+
+def test_texts_by_the_rule_with_their_bytes(fixtures):
+    replay = vesmark.load(str(fixtures / "odd\tname.w3g"))
+    player = next(p for p in replay.players if p.id == 3)
+    # Not UTF-8: Windows-1252 byte by byte, the bytes beside.
+    assert (player.name, player.name_bytes) == ("\xe9l\xe8ve\xff\u20ac", b"\xe9l\xe8ve\xff\x80")
+    utf8 = next(p for p in replay.players if p.id == 5)
+    assert utf8.name == "\xdcn\xefc\xf8d\xe9" and "nameBytes" not in utf8
+    entry = next(a for a in replay.actions if a.player_id == 3)
+    assert (entry.player, entry.player_bytes) == (player.name, player.name_bytes)
 
 
 def test_basic_game_as_objects(fixtures):
