@@ -28,7 +28,10 @@ import re
 
 from . import _core
 
-__all__ = ["load", "loads", "Replay", "Player", "Format", "Action", "Part", "Record", "ReplayError"]
+__all__ = [
+    "load", "loads", "Replay", "Player", "Format", "Action", "Part", "ChatMessage", "Winner",
+    "Settings", "Mmd", "MmdEvent", "Breakdown", "Step", "Hero", "Record", "ReplayError",
+]
 __version__ = _core.version
 
 # What vesmark-cli writes after the file name when a replay cannot be loaded.
@@ -64,9 +67,10 @@ def _camel(name):
     return re.sub(r"_([a-z0-9])", lambda m: m.group(1).upper(), name)
 
 
-# Members whose objects are maps keyed by data (player ids, the map's own names),
-# not records: they stay dictionaries.
-_MAPS = frozenset(["variables", "values", "flags"])
+# Members whose objects are maps keyed by data, not records: they stay
+# dictionaries, those keyed by player ids with the ids as numbers.
+_MAPS = frozenset(["variables"])
+_MAPS_BY_PLAYER = frozenset(["values", "flags"])
 
 
 def _copy(value):
@@ -137,7 +141,9 @@ class Record:
 class Player(Record):
     """A player of the game's table: id, name, race, race_flags, played_race (a
     Random pick's played race, or None), team, colour, actions (his count of
-    actions) and apm."""
+    actions) and apm; and what the game's story tells of him: left_ms,
+    leave_reason, result ("win", "loss", "draw", "left", "unknown"), counted,
+    apm_present, apm_timeline, breakdown, build_order, heroes, items."""
 
     _optional = {"played_race": None}
 
@@ -161,7 +167,51 @@ class Action(Record):
     _optional = {"parts": list}
 
 
-_KINDS = {"players": Player, "format": Format, "parts": Part}
+class ChatMessage(Record):
+    """A chat message: time_ms, player_id, player, channel ("all", "allies",
+    "observers", "private"), to (the slot of a private message), text."""
+
+    _optional = {"to": None}
+
+
+class Winner(Record):
+    """The winning team and the rule that told it ("leave results", "w3mmd", ...)."""
+
+
+class Settings(Record):
+    """The game's settings: speed, visibility, observers, teams_together,
+    lock_teams, shared_control, random_races, random_hero, host, saver."""
+
+
+class Mmd(Record):
+    """The map's W3MMD statistics: variables (name: type), values (player id:
+    {name: value}), events (MmdEvent), flags (player id: flag)."""
+
+
+class MmdEvent(Record):
+    """A W3MMD event: time_ms, name, args."""
+
+
+class Breakdown(Record):
+    """A player's counted actions by kind: right_click, select, hotkey_assign,
+    hotkey_select, ability, build, train, research, item, other."""
+
+
+class Step(Record):
+    """A train, build, research, item or hero skill: time_ms, object,
+    object_name, and verb or level as they apply."""
+
+
+class Hero(Record):
+    """A hero: object, object_name, time_ms (summoned), skills (Step)."""
+
+
+_KINDS = {
+    "players": Player, "format": Format, "parts": Part, "chat": ChatMessage,
+    "lobbyChat": ChatMessage, "winner": Winner, "settings": Settings, "mmd": Mmd,
+    "events": MmdEvent, "breakdown": Breakdown, "buildOrder": Step, "items": Step,
+    "skills": Step, "heroes": Hero,
+}
 
 
 def _wrap(key, value, kind=None):
@@ -171,7 +221,9 @@ def _wrap(key, value, kind=None):
         return bytes.fromhex(value)
     if isinstance(value, dict):
         if key in _MAPS:
-            return value
+            return _copy(value)
+        if key in _MAPS_BY_PLAYER:
+            return {int(k) if k.isdigit() else k: _copy(v) for k, v in value.items()}
         return (kind or _KINDS.get(key, Record))(value)
     if isinstance(value, list):
         kind = _KINDS.get(key, Record)
@@ -211,7 +263,9 @@ class Actions(collections.abc.Sequence):
 class Replay(Record):
     """A loaded replay: file, title, map, map_path, game_type, game_type_name,
     version, duration_ms, duration, format (None in the classic reading), players,
-    actions (a lazy sequence of Action), diagnostics (what the core reported)."""
+    actions (a lazy sequence of Action), diagnostics (what the core reported);
+    and the game's story: chat, lobby_chat, winner (None when not told),
+    settings, mmd."""
 
     _optional = {"format": None}
 
