@@ -14,6 +14,7 @@ import glob
 import hashlib
 import json
 import os
+import re
 import subprocess
 import threading
 
@@ -55,8 +56,27 @@ def real_replays():
     return files
 
 
+def snake(key):
+    return re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", key).lower()
+
+
+def as_document(value):
+    """An attribute's value as the document writes it."""
+    if isinstance(value, vesmark.Record):
+        return {key: as_document(getattr(value, snake(key))) for key in value.to_dict()}
+    if isinstance(value, list):
+        return [as_document(item) for item in value]
+    if isinstance(value, dict):
+        return {str(key): as_document(item) for key, item in value.items()}
+    if isinstance(value, bytes):
+        return value.hex()
+    return value
+
+
 def check_objects(replay, document):
     """The objects carry the document's members, the entries read one by one too."""
+    members = {key: value for key, value in document.items() if key != "actions"}
+    assert {key: as_document(getattr(replay, snake(key))) for key in members} == members
     assert replay.title == document["title"]
     assert replay.duration_ms == document["durationMs"]
     assert replay.map_path == document["mapPath"]
