@@ -33,6 +33,7 @@ struct Loaded {
     Replay replay;
     std::string file;  // the path as given, or the name given to loads()
     bool ok = false;
+    std::string failure;  // what vesmark-cli says after the file name when !ok
     std::string diagnostics;
 };
 
@@ -82,6 +83,8 @@ std::shared_ptr<Loaded> LoadFrom(const std::string& openPath, const std::string&
     KeptDiagnostics diagnostics;
     loaded->replay.diagnostics = diagnostics.Sink();
     loaded->ok = LoadReplay(&loaded->replay, openPath.c_str());
+    if (!loaded->ok)
+        loaded->failure = "This replay is corrupted";
     loaded->replay.diagnostics = nullptr;
     loaded->diagnostics = diagnostics.Take();
     return loaded;
@@ -338,6 +341,7 @@ PYBIND11_MODULE(_core, m)
     py::class_<Loaded, std::shared_ptr<Loaded>>(m, "Loaded")
         .def_readonly("file", &Loaded::file)
         .def_readonly("ok", &Loaded::ok)
+        .def_readonly("failure", &Loaded::failure)
         .def_readonly("diagnostics", &Loaded::diagnostics)
         .def("json", &Json, py::arg("with_actions") = true)
         .def("count", [](const Loaded& loaded) { return loaded.replay.actions.count; })

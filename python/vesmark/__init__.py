@@ -34,10 +34,6 @@ __all__ = [
 ]
 __version__ = _core.version
 
-# What vesmark-cli writes after the file name when a replay cannot be loaded.
-_CORRUPTED = "This replay is corrupted"
-
-
 class ReplayError(Exception):
     """A replay that could not be loaded.
 
@@ -300,7 +296,7 @@ def load(path):
     loaded = _core.load(raw)
     if not loaded.ok:
         shown = os.fsdecode(raw)
-        raise ReplayError("%s: %s" % (shown, _CORRUPTED), shown, loaded.diagnostics)
+        raise ReplayError("%s: %s" % (shown, loaded.failure), shown, loaded.diagnostics)
     return Replay(loaded)
 
 
@@ -311,6 +307,6 @@ def loads(data, name=None):
     shown = os.fsencode(name) if name is not None else b""
     loaded = _core.loads(bytes(data), shown)
     if not loaded.ok:
-        message = "%s: %s" % (os.fsdecode(shown), _CORRUPTED) if name is not None else _CORRUPTED
+        message = loaded.failure if name is None else "%s: %s" % (os.fsdecode(shown), loaded.failure)
         raise ReplayError(message, None, loaded.diagnostics)
     return Replay(loaded)
