@@ -102,27 +102,29 @@ std::shared_ptr<Loaded> Loads(const py::buffer& data, const std::string& name)
     py::buffer_info info = data.request();
     const char* bytes = static_cast<const char*>(info.ptr);
     size_t size = static_cast<size_t>(info.size * info.itemsize);
-    int fd = memfd_create("vesmark-replay", MFD_CLOEXEC);
-    if (fd < 0) {
+    struct MemoryFile {
+        int fd = memfd_create("vesmark-replay", MFD_CLOEXEC);
+        ~MemoryFile()
+        {
+            if (fd >= 0)
+                close(fd);
+        }
+    } file;
+    if (file.fd < 0) {
         PyErr_SetFromErrno(PyExc_OSError);
         throw py::error_already_set();
     }
     for (size_t done = 0; done < size;) {
-        ssize_t wrote = write(fd, bytes + done, size - done);
+        ssize_t wrote = write(file.fd, bytes + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
-            int error = errno;
-            close(fd);
-            errno = error;
             PyErr_SetFromErrno(PyExc_OSError);
             throw py::error_already_set();
         }
         done += static_cast<size_t>(wrote);
     }
-    std::shared_ptr<Loaded> loaded = LoadFrom("/proc/self/fd/" + std::to_string(fd), name);
-    close(fd);
-    return loaded;
+    return LoadFrom("/proc/self/fd/" + std::to_string(file.fd), name);
 }
 
 // The document of --json for this load (with or without the actions), written by
