@@ -127,6 +127,8 @@ static int Run(int argc, char** argv)
     for (size_t i = 0; i < files.size(); ++i) {
         Replay replay;
         replay.diagnostics = &diagnostics;
+        // The TSV records and the summary at a terminal show nothing of the story.
+        replay.tellStory = format == Format::Json || (format == Format::Human && options.withActions);
         if (!LoadReplay(&replay, files[i])) {
             // Whatever came before is out first, so the two streams keep their order.
             out.Flush();
