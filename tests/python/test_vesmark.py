@@ -249,3 +249,39 @@ def test_real_replays_on_eight_threads_equal_a_serial_load():
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         parallel = list(pool.map(digest, files))
     assert parallel == serial
+
+
+def test_story_as_objects(fixtures):
+    replay = vesmark.load(str(fixtures / "random.w3g"))
+    assert isinstance(replay.winner, vesmark.Winner)
+    assert (replay.winner.team, replay.winner.rule) == (1, "leave results")
+    assert [p.result for p in replay.players] == ["loss", "win"]
+    step = replay.players[1].build_order[0]
+    assert isinstance(step, vesmark.Step) and step.to_dict() == replay.to_dict()["players"][1]["buildOrder"][0]
+    assert sum(replay.players[1].apm_timeline) == replay.players[1].counted
+    assert isinstance(replay.settings, vesmark.Settings) and isinstance(replay.players[0].breakdown, vesmark.Breakdown)
+    assert vesmark.load(str(fixtures / "empty.w3g")).winner is None
+
+
+def test_story_of_real_replays_as_objects():
+    files = real_replays()
+    chats = mmds = 0
+    for path in files:
+        try:
+            replay = vesmark.load(path)
+        except vesmark.ReplayError:
+            continue
+        document = replay.to_dict(actions=False)
+        for message, member in zip(replay.chat, document["chat"]):
+            assert isinstance(message, vesmark.ChatMessage)
+            assert (message.time_ms, message.player_id, message.channel, message.text) == (
+                member["timeMs"], member["playerId"], member["channel"], member["text"])
+            chats += 1
+        # W3MMD values and flags by player id, as numbers.
+        assert replay.mmd.values == {int(k): v for k, v in document["mmd"]["values"].items()}
+        assert replay.mmd.flags == {int(k): v for k, v in document["mmd"]["flags"].items()}
+        mmds += bool(replay.mmd.variables)
+        for player, member in zip(replay.players, document["players"]):
+            assert [h.object for h in player.heroes] == [h["object"] for h in member["heroes"]]
+            assert player.result == member["result"] and player.left_ms == member["leftMs"]
+    assert chats > 0 and mmds > 0
