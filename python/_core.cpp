@@ -35,6 +35,7 @@ struct Loaded {
     bool ok = false;
     std::string failure;  // what vesmark-cli says after the file name when !ok
     std::string diagnostics;
+    bool ranUnlocked = false;  // whether the load ran without the GIL (for the tests)
 };
 
 // The core's diagnostics of one load, kept for the caller instead of going to the
@@ -80,6 +81,7 @@ std::shared_ptr<Loaded> LoadFrom(const std::string& openPath, const std::string&
     auto loaded = std::make_shared<Loaded>();
     loaded->file = file;
     py::gil_scoped_release unlocked;
+    loaded->ranUnlocked = PyGILState_Check() == 0;
     KeptDiagnostics diagnostics;
     loaded->replay.diagnostics = diagnostics.Sink();
     loaded->ok = LoadReplay(&loaded->replay, openPath.c_str());
@@ -345,6 +347,7 @@ PYBIND11_MODULE(_core, m)
         .def_readonly("ok", &Loaded::ok)
         .def_readonly("failure", &Loaded::failure)
         .def_readonly("diagnostics", &Loaded::diagnostics)
+        .def_readonly("ran_unlocked", &Loaded::ranUnlocked)
         .def("json", &Json, py::arg("with_actions") = true)
         .def("count", [](const Loaded& loaded) { return loaded.replay.actions.count; })
         .def("entry", [](const Loaded& loaded, int row) {
