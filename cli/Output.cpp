@@ -42,7 +42,7 @@ static bool WriteConsoleText(HANDLE console, const std::string& text)
 
 void Output::Flush()
 {
-    if (kept_)
+    if (!toStdout_)
         return;
 #ifdef _WIN32
     static HANDLE console = ConsoleOut();
@@ -64,6 +64,18 @@ void Output::Flush()
         }
     }
     buffer_.clear();
+}
+
+bool OutputGoesOn(const Output& out, int* status)
+{
+    if (!out.Failed())
+        return true;
+    if (out.Error() != EPIPE) {
+        fprintf(stderr, "vesmark-cli: cannot write the output: %s\n",
+                out.Error() != 0 ? strerror(out.Error()) : "write error");
+        *status = 1;
+    }
+    return false;
 }
 
 void AppendTsvField(std::string& out, const char* text)

@@ -6,17 +6,16 @@
 
 // Collects output and hands it to stdout in large pieces. A failed write is kept:
 // Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
-// A kept output never writes: its Buffer() holds the whole text for the caller.
+// One made with toStdout false only collects (a batch's worker makes a line
+// there, and the writer hands the lines out in order).
 class Output {
 public:
-    enum Mode { ToStdout, Kept };
-    explicit Output(Mode mode = ToStdout) : kept_(mode == Kept) {}
-
+    explicit Output(bool toStdout = true) : toStdout_(toStdout) {}
     void Put(char c) { buffer_ += c; }
     // Writes out what is collected once there is enough of it.
     void Flow()
     {
-        if (!kept_ && buffer_.size() >= kChunk)
+        if (toStdout_ && buffer_.size() >= kChunk)
             Flush();
     }
     void Flush();
@@ -27,10 +26,14 @@ public:
 private:
     static const size_t kChunk = 1 << 16;
     std::string buffer_;
-    bool kept_ = false;
+    bool toStdout_;
     bool failed_ = false;
     int error_ = 0;
 };
+
+// True when the output can go on. A failed write other than to a closed pipe is
+// said on standard error and sets *status to 1; a closed pipe ends the run quietly.
+bool OutputGoesOn(const Output& out, int* status);
 
 // --tsv: backslash, TAB, LF and CR as \\, \t, \n and \r; every other byte as it is.
 void AppendTsvField(std::string& out, const char* text);

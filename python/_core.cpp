@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "Load.h"
 #include "Output.h"
 #include "Readings.h"
 #include "Replay.h"
@@ -44,6 +45,8 @@ class KeptDiagnostics {
 public:
     KeptDiagnostics()
     {
+        // The failure text tells a file that cannot be read, as the CLI's line does.
+        sink_.fileProblemsTold = true;
         stream_ = open_memstream(&text_, &size_);
         if (stream_ != nullptr) {
             sink_.errors = stream_;
@@ -84,9 +87,7 @@ std::shared_ptr<Loaded> LoadFrom(const std::string& openPath, const std::string&
     loaded->ranUnlocked = PyGILState_Check() == 0;
     KeptDiagnostics diagnostics;
     loaded->replay.diagnostics = diagnostics.Sink();
-    loaded->ok = LoadReplay(&loaded->replay, openPath.c_str());
-    if (!loaded->ok)
-        loaded->failure = "This replay is corrupted";
+    loaded->ok = LoadShown(&loaded->replay, openPath.c_str(), &loaded->failure);
     loaded->replay.diagnostics = nullptr;
     loaded->diagnostics = diagnostics.Take();
     return loaded;
@@ -136,7 +137,7 @@ py::str Json(const Loaded& loaded, bool withActions)
     std::string text;
     {
         py::gil_scoped_release unlocked;
-        Output out(Output::Kept);
+        Output out(false);  // kept: the whole text for the caller
         ViewOptions options;
         options.withActions = withActions;
         ShowJson(out, loaded.replay, loaded.file.c_str(), options);

@@ -178,12 +178,18 @@ def test_errors_carry_the_cli_message(fixtures, tmp_path):
         # The CLI's standard error is the core's diagnostics, then the message.
         assert error.diagnostics + str(error) + "\n" == result.stderr.decode("utf-8"), reason
         assert error.path == path, reason
-    with pytest.raises(vesmark.ReplayError) as caught:
-        vesmark.loads(short.read_bytes())
-    assert str(caught.value) == "This replay is corrupted" and caught.value.path is None
-    with pytest.raises(vesmark.ReplayError) as caught:
-        vesmark.loads(b"", name="game.w3g")
-    assert str(caught.value) == "game.w3g: This replay is corrupted"
+    # Bytes get what the CLI says of a file of them, without its name.
+    empty = tmp_path / "empty.w3g"
+    empty.write_bytes(b"")
+    for path in (short, empty):
+        said = cli(str(path)).stderr.decode("utf-8").splitlines()[-1]
+        assert said.startswith(str(path) + ": ")
+        with pytest.raises(vesmark.ReplayError) as caught:
+            vesmark.loads(path.read_bytes())
+        assert str(caught.value) == said[len(str(path)) + 2:] and caught.value.path is None
+        with pytest.raises(vesmark.ReplayError) as caught:
+            vesmark.loads(path.read_bytes(), name="game.w3g")
+        assert str(caught.value) == "game.w3g: " + said[len(str(path)) + 2:]
 
 
 def test_loads_run_without_the_gil(fixtures):
