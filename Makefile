@@ -11,7 +11,7 @@ REPLAY     ?=
 # Wine for the Windows build: a prefix of its own inside the build tree, quiet.
 WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps check native asan tsan win fuzz run run-win test test-native test-asan test-tsan test-win test-fuzz clean
+.PHONY: all deps check native asan tsan win fuzz run run-win package test test-native test-asan test-tsan test-win test-fuzz test-package clean
 
 all: native
 
@@ -66,6 +66,14 @@ run: deps
 	@$(MAKE) -s --no-print-directory native win >$(BUILD)/run-build.log 2>&1 || { cat $(BUILD)/run-build.log; exit 1; }
 	@$(BUILD)/cli/vesmark-cli $(if $(REPLAY),"$(REPLAY)",$(BUILD)/sample/sample.w3g)
 
+# The packages: $(BUILD)/packages/vesmark_VERSION-1_ARCH.deb from the native tree and
+# $(BUILD_WIN)/packages/vesmark-VERSION-win32.zip from the mingw-w64 one.
+package: native win
+	@rm -rf $(BUILD)/packages $(BUILD_WIN)/packages
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@cd $(BUILD_WIN) && cpack -G ZIP >/dev/null
+	@ls $(BUILD)/packages/*.deb $(BUILD_WIN)/packages/*.zip
+
 # Starts the Windows program under Wine on the current display.
 run-win: win $(BUILD_WIN)/wineprefix/.ready
 	@$(WINE_ENV) wine $(BUILD_WIN)/ui/vesmark.exe
@@ -88,7 +96,15 @@ test-win: win $(BUILD_WIN)/wineprefix/.ready
 test-fuzz: fuzz
 	@cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS)
 
-test: check test-native test-asan test-tsan test-win test-fuzz
+# The packages as a user gets them: lintian, the .deb unpacked with dpkg-deb -x,
+# the zip's programs under Wine on a virtual display.
+test-package: package $(BUILD_WIN)/wineprefix/.ready
+	@$(WINE_ENV) VESMARK_DEB="$$(ls $(BUILD)/packages/*.deb)" VESMARK_ZIP="$$(ls $(BUILD_WIN)/packages/*.zip)" \
+	  VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures \
+	  PYTHONDONTWRITEBYTECODE=1 xvfb-run -a /usr/bin/python3 -m pytest -q -p no:cacheprovider \
+	  --basetemp=$(abspath $(BUILD))/test-tmp/package tests/package
+
+test: check test-native test-asan test-tsan test-win test-fuzz test-package
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_WIN) $(BUILD_FUZZ)
