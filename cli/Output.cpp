@@ -128,51 +128,81 @@ int DisplayWidth(uint32_t codePoint)
     return InRanges(kDoubleWidth, codePoint) ? 2 : 1;
 }
 
+namespace {
+
+// The bytes a JSON string takes as they are: printable ASCII but '"' and '\\'.
+struct PlainBytes {
+    bool plain[256];
+    PlainBytes() : plain()
+    {
+        for (int c = 0x20; c < 0x7F; ++c)
+            plain[c] = c != '"' && c != '\\';
+    }
+};
+const PlainBytes kPlain;
+
+void AppendEscapedCharacter(std::string& out, uint32_t c)
+{
+    switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+    }
+    char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+    out.append(escape, sizeof escape);
+}
+
+// AppendJsonString of n bytes; returns whether they are valid UTF-8, so that a
+// text is read once. Runs of plain ASCII and valid UTF-8 sequences are copied as
+// they are: UTF-8 of what they decode to is the same bytes.
+bool AppendJson(std::string& out, const char* text, size_t n)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    bool valid = true;
+    out += '"';
+    size_t i = 0;
+    size_t run = 0;  // the start of the bytes not yet copied
+    while (i < n) {
+        unsigned char b = p[i];
+        if (kPlain.plain[b]) {
+            ++i;
+            continue;
+        }
+        if (b < 0x80) {
+            out.append(text + run, i - run);
+            AppendEscapedCharacter(out, b);
+            run = ++i;
+            continue;
+        }
+        uint32_t c;
+        size_t length = DecodeCharacter(p + i, n - i, &c);
+        if (length > 1 && !IsControl(c)) {  // valid UTF-8: copied with its run
+            i += length;
+            continue;
+        }
+        out.append(text + run, i - run);
+        valid = valid && length > 1;
+        if (IsControl(c))
+            AppendEscapedCharacter(out, c);
+        else
+            AppendUtf8(out, c);
+        run = i += length;
+    }
+    out.append(text + run, n - run);
+    out += '"';
+    return valid;
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, const char* text)
 {
-    out += '"';
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    size_t n = strlen(text);
-    size_t i = 0;
-    while (i < n) {
-        uint32_t c = p[i];
-        if (c < 0x80)
-            ++i;
-        else
-            i += DecodeCharacter(p + i, n - i, &c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (IsControl(c)) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                AppendUtf8(out, c);
-            }
-        }
-    }
-    out += '"';
+    AppendJson(out, text, strlen(text));
 }
 
 static size_t AppendEscaped(std::string* out, uint32_t c)
@@ -242,19 +272,46 @@ void JsonKey(std::string& out, const char* key)
 void JsonText(std::string& out, const char* key, const char* value)
 {
     JsonKey(out, key);
-    AppendJsonString(out, value);
     size_t n = strlen(value);
-    if (!IsValidUtf8(value, n)) {
-        out += ",\"";
-        out += key;
-        out += "Bytes\":\"";
-        out += HexBytes(value, n);
-        out += '"';
+    if (AppendJson(out, value, n))
+        return;
+    out += ",\"";
+    out += key;
+    out += "Bytes\":\"";
+    size_t at = out.size();
+    out.resize(at + 2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char byte = static_cast<unsigned char>(value[i]);
+        out[at + 2 * i] = kHex[byte >> 4];
+        out[at + 2 * i + 1] = kHex[byte & 15];
     }
+    out += '"';
 }
 
 void JsonNumber(std::string& out, const char* key, uint32_t value)
 {
     JsonKey(out, key);
-    out += std::to_string(value);
+    AppendDecimal(out, value);
+}
+
+void AppendDecimal(std::string& out, uint32_t value)
+{
+    char digits[10];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    out.append(at, static_cast<size_t>(end - at));
+}
+
+void AppendDecimal(std::string& out, int32_t value)
+{
+    if (value < 0) {
+        out += '-';
+        AppendDecimal(out, 0u - static_cast<uint32_t>(value));
+    } else {
+        AppendDecimal(out, static_cast<uint32_t>(value));
+    }
 }

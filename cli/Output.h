@@ -43,6 +43,9 @@ void AppendJsonString(std::string& out, const char* text);
 void JsonKey(std::string& out, const char* key);
 void JsonText(std::string& out, const char* key, const char* value);
 void JsonNumber(std::string& out, const char* key, uint32_t value);
+// A number in decimal, as std::to_string writes it.
+void AppendDecimal(std::string& out, uint32_t value);
+void AppendDecimal(std::string& out, int32_t value);
 
 // Terminal display, in UTF-8 by the rule for the game's text: control characters
 // (C0, DEL, C1) shown as \t, \n, \r or \xHH (HH the code point, which for the

@@ -10,6 +10,7 @@
 #include "TextRules.h"
 #include "base/Text.h"
 #include "names/BlockActions.h"
+#include "names/EntryTexts.h"
 
 const char* CliFileName(const char* path)
 {
@@ -231,13 +232,32 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
 
 // ---- JSON ----
 
+// Uppercase hexadecimal without leading zeros, as "%X" writes it.
+static void AppendUpperHex(std::string& out, uint32_t value)
+{
+    char digits[8];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    out.append(at, static_cast<size_t>(end - at));
+}
+
+// The parts array's members, gathered while the entry's texts are made.
+struct JsonParts {
+    std::string text;
+    bool any = false;
+};
+
 // One object per action of a command block, with the fields that apply.
 static void JsonPart(const ActionPart& part, void* context)
 {
-    std::string& text = *static_cast<std::string*>(context);
-    if (text.back() != '[')
-        text += ',';
-    text += '{';
+    JsonParts& parts = *static_cast<JsonParts*>(context);
+    std::string& text = parts.text;
+    text += parts.any ? ",{" : "{";
+    parts.any = true;
     JsonNumber(text, "actionId", part.actionId);
     text += ',';
     JsonText(text, "action", part.action);
@@ -260,16 +280,18 @@ static void JsonPart(const ActionPart& part, void* context)
         }
     }
     if (part.hasPoint) {
-        text += ",\"x\":" + std::to_string(part.x) + ",\"y\":" + std::to_string(part.y);
+        text += ",\"x\":";
+        AppendDecimal(text, part.x);
+        text += ",\"y\":";
+        AppendDecimal(text, part.y);
     }
     if (part.hasTarget) {
-        char target[16];
-        snprintf(target, sizeof target, "%X", static_cast<unsigned>(part.target));
         if (part.target == 0xFFFFFFFFu) {
             text += ",\"target\":null";
         } else {
-            text += ',';
-            JsonText(text, "target", target);
+            text += ",\"target\":\"";
+            AppendUpperHex(text, part.target);
+            text += '"';
         }
     }
     if (part.text[0] != '\0') {
@@ -277,25 +299,30 @@ static void JsonPart(const ActionPart& part, void* context)
         JsonText(text, "text", part.text);
     }
     if (part.rawLength > 0) {
-        std::string raw;
-        char hex[3];
+        static const char kDigits[] = "0123456789abcdef";
+        text += ",\"raw\":\"";
         for (int32_t i = 0; i < part.rawLength; ++i) {
-            snprintf(hex, sizeof hex, "%02x", part.raw[i]);
-            raw += hex;
+            text += kDigits[part.raw[i] >> 4];
+            text += kDigits[part.raw[i] & 15];
         }
-        text += ',';
-        JsonText(text, "raw", raw.c_str());
+        text += '"';
     }
     text += '}';
 }
 
-static void JsonActionParts(std::string& text, const ActionEntry& entry)
+// FormatGameTime's text, without printf: it is written for every entry.
+static void AppendGameTime(std::string& out, uint32_t timeMs)
 {
-    text += ",\"parts\":[";
-    NamingRules rules;
-    rules.customMap = entry.owner->PlaysCustomMap();
-    ForEachPart(&entry, rules, JsonPart, &text);
-    text += ']';
+    uint32_t s = timeMs / 1000;
+    uint32_t hours = s / 3600;
+    uint32_t minutes = s % 3600 / 60;
+    uint32_t seconds = s % 60;
+    if (hours < 10)
+        out += '0';
+    AppendDecimal(out, hours);
+    char rest[6] = {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10),
+                    ':', static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
+    out.append(rest, sizeof rest);
 }
 
 void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
@@ -370,27 +397,39 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
     text += ']';
     if (options.withActions) {
         text += ",\"actions\":[";
-        EntryText cell;
+        EntryText name, parameters;
+        JsonParts parts;
         for (int row = 0; row < replay.actions.count; ++row) {
             const ActionEntry& entry = replay.actions.entries[row];
-            text += row == 0 ? "{" : ",{";
-            JsonText(text, "time", ActionCellFullText(&replay, row, 0, &cell));
+            const bool withParts = ownLayout && entry.blockType == 0x1F;
+            PartTexts texts = {&name, &parameters, nullptr, nullptr};
+            parts.text.clear();
+            parts.any = false;
+            EntryTextsAndParts(&entry, &texts, withParts ? JsonPart : nullptr, &parts);
+            // The time is digits and colons: it needs no escaping.
+            text += row == 0 ? "{\"time\":\"" : ",{\"time\":\"";
+            AppendGameTime(text, entry.timeMs);
+            text += '"';
             text += ',';
             JsonNumber(text, "timeMs", entry.timeMs);
             text += ',';
             JsonNumber(text, "playerId", entry.playerId);
             text += ',';
-            JsonText(text, "player", ActionCellFullText(&replay, row, 1, &cell));
+            const PlayerRecord* player = FindPlayer(&replay, entry.playerId);
+            JsonText(text, "player", player != nullptr && player->name != nullptr ? player->name : "");
             text += ',';
             JsonNumber(text, "blockType", entry.blockType);
             text += ',';
             JsonNumber(text, "actionId", entry.actionId);
             text += ',';
-            JsonText(text, "action", ActionCellFullText(&replay, row, 2, &cell));
+            JsonText(text, "action", texts.name);
             text += ',';
-            JsonText(text, "parameters", ActionCellFullText(&replay, row, 3, &cell));
-            if (ownLayout && entry.blockType == 0x1F)
-                JsonActionParts(text, entry);
+            JsonText(text, "parameters", texts.parameters);
+            if (withParts) {
+                text += ",\"parts\":[";
+                text += parts.text;
+                text += ']';
+            }
             text += '}';
             out.Flow();
         }

@@ -559,55 +559,96 @@ int ForEachPart(const ActionEntry* entry, const NamingRules& rules, PartSink sin
     return Walk(entry, rules, false, [&](const ActionPart& part) { sink(part, context); });
 }
 
+namespace {
+
+// The first action's verb, copied as FirstPartName hands it over.
+const char* CopyName(const char* action, EntryText* out)
+{
+    size_t n = strlen(action);
+    if (n >= sizeof out->buffer)
+        n = sizeof out->buffer - 1;
+    memcpy(out->buffer, action, n);
+    out->buffer[n] = '\0';
+    return out->buffer;
+}
+
+// Joins the parts' texts into PartsText's text, one part at a time.
+class PartsJoiner {
+public:
+    explicit PartsJoiner(EntryText* out) : text_(out) {}
+
+    void Add(const ActionPart& part)
+    {
+        // An order given from the command card comes twice: the card's source,
+        // then the order itself; it is told once.
+        bool repeated = afterCard_ && part.hasOrder && part.orderId == cardOrder_;
+        afterCard_ = part.meaning == Meaning::CommandCard;
+        cardOrder_ = part.orderId;
+        if (repeated)
+            return;
+        // Behind the first action the game's selection bookkeeping reads as
+        // plain words: "select 2 units; subgroup Footman (hfoo)".
+        if (!first_ && part.meaning == Meaning::PreSubselection)
+            return;
+        if (!first_ && (part.meaning == Meaning::Select || part.meaning == Meaning::Subgroup ||
+                        part.meaning == Meaning::SubgroupNumber)) {
+            const char* separator = text_.Get()[0] != '\0' ? "; " : "";
+            text_.AppendBytes(separator, strlen(separator));
+            if (part.meaning != Meaning::Select)
+                text_.AppendBytes("subgroup ", 9);
+            text_.AppendBytes(part.text, strlen(part.text));
+            return;
+        }
+        if (first_) {
+            text_.AppendBytes(part.text, strlen(part.text));
+        } else {
+            const char* separator = text_.Get()[0] != '\0' ? "; " : "";
+            text_.AppendBytes(separator, strlen(separator));
+            text_.AppendBytes(part.action, strlen(part.action));
+            if (part.text[0] != '\0') {
+                text_.AppendBytes(" ", 1);
+                text_.AppendBytes(part.text, strlen(part.text));
+            }
+        }
+        first_ = false;
+    }
+
+    const char* Get() const { return text_.Get(); }
+
+private:
+    TextBuilder text_;
+    bool first_ = true;
+    uint32_t cardOrder_ = 0;
+    bool afterCard_ = false;
+};
+
+}  // namespace
+
 const char* FirstPartName(const ActionEntry* entry, const NamingRules& rules, EntryText* out)
 {
     const char* name = "Unknown Action";
-    Walk(entry, rules, true, [&](const ActionPart& part) {
-        snprintf(out->buffer, sizeof out->buffer, "%s", part.action);
-        name = out->buffer;
-    });
+    Walk(entry, rules, true, [&](const ActionPart& part) { name = CopyName(part.action, out); });
     return name;
 }
 
 const char* PartsText(const ActionEntry* entry, const NamingRules& rules, EntryText* out)
 {
-    TextBuilder text(out);
-    bool first = true;
-    uint32_t cardOrder = 0;
-    bool afterCard = false;
+    PartsJoiner joiner(out);
+    Walk(entry, rules, false, [&](const ActionPart& part) { joiner.Add(part); });
+    return joiner.Get();
+}
+
+void TellParts(const ActionEntry* entry, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context)
+{
+    texts->name = "Unknown Action";
+    PartsJoiner joiner(texts->parametersBuffer);
+    int count = 0;
     Walk(entry, rules, false, [&](const ActionPart& part) {
-        // An order given from the command card comes twice: the card's source,
-        // then the order itself; it is told once.
-        bool repeated = afterCard && part.hasOrder && part.orderId == cardOrder;
-        afterCard = part.meaning == Meaning::CommandCard;
-        cardOrder = part.orderId;
-        if (repeated)
-            return;
-        // Behind the first action the game's selection bookkeeping reads as
-        // plain words: "select 2 units; subgroup Footman (hfoo)".
-        if (!first && part.meaning == Meaning::PreSubselection)
-            return;
-        if (!first && (part.meaning == Meaning::Select || part.meaning == Meaning::Subgroup ||
-                       part.meaning == Meaning::SubgroupNumber)) {
-            const char* separator = text.Get()[0] != '\0' ? "; " : "";
-            text.AppendBytes(separator, strlen(separator));
-            if (part.meaning != Meaning::Select)
-                text.AppendBytes("subgroup ", 9);
-            text.AppendBytes(part.text, strlen(part.text));
-            return;
-        }
-        if (first) {
-            text.AppendBytes(part.text, strlen(part.text));
-        } else {
-            const char* separator = text.Get()[0] != '\0' ? "; " : "";
-            text.AppendBytes(separator, strlen(separator));
-            text.AppendBytes(part.action, strlen(part.action));
-            if (part.text[0] != '\0') {
-                text.AppendBytes(" ", 1);
-                text.AppendBytes(part.text, strlen(part.text));
-            }
-        }
-        first = false;
+        if (count++ == 0)
+            texts->name = CopyName(part.action, texts->nameBuffer);
+        joiner.Add(part);
+        if (sink != nullptr)
+            sink(part, context);
     });
-    return text.Get();
+    texts->parameters = joiner.Get();
 }
