@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #endif
 
 #include "base/Diagnostics.h"
+#include "Batch.h"
 #include "Output.h"
 #include "Replay.h"
 #include "Views.h"
@@ -124,6 +126,69 @@ static int Run(int argc, char** argv)
     int status = kExitLoaded;
     Output out;
     bool shownAny = false;
+    auto show = [&](Output& to, const Replay& replay, const char* path) {
+        switch (format) {
+        case Format::Human:
+            ShowHuman(to, replay, path, options);
+            break;
+        case Format::Tsv:
+            ShowTsv(to, replay, path, options);
+            break;
+        case Format::Json:
+            ShowJson(to, replay, path, options);
+            break;
+        }
+    };
+#ifndef _WIN32
+    // Several files load and are shown on worker threads; what each gives, its
+    // diagnostics included, is written in the files' order.
+    if (unsigned threads = BatchThreads(files.size()); threads > 1) {
+        ShowInOrder(
+            files.size(), threads,
+            [&](size_t i, ShownFile& shown) {
+                char* captured = nullptr;
+                size_t capturedSize = 0;
+                FILE* stream = open_memstream(&captured, &capturedSize);
+                DiagnosticSink sink;
+                sink.errors = stream != nullptr ? stream : stderr;
+                sink.notices = sink.errors;
+                Replay replay;
+                replay.diagnostics = &sink;
+                shown.loaded = LoadReplay(&replay, files[i]);
+                if (stream != nullptr) {
+                    fclose(stream);
+                    shown.diagnostics.assign(captured, capturedSize);
+                    free(captured);
+                }
+                if (shown.loaded) {
+                    Output view(true);
+                    show(view, replay, files[i]);
+                    shown.text = std::move(view.Buffer());
+                }
+            },
+            [&](size_t i, ShownFile& shown) {
+                fwrite(shown.diagnostics.data(), 1, shown.diagnostics.size(), stderr);
+                if (!shown.loaded) {
+                    out.Flush();
+                    if (!CheckOutput(out, &status))
+                        return false;
+                    fprintf(stderr, "%s: This replay is corrupted\n", files[i]);
+                    status = kExitFailed;
+                    return true;
+                }
+                if (format == Format::Human && shownAny)
+                    out.Put('\n');
+                out.Write(shown.text);
+                shownAny = true;
+                return CheckOutput(out, &status);
+            });
+        if (out.Failed())
+            return status;
+        out.Flush();
+        CheckOutput(out, &status);
+        return status;
+    }
+#endif
     for (size_t i = 0; i < files.size(); ++i) {
         Replay replay;
         replay.diagnostics = &diagnostics;
@@ -136,19 +201,9 @@ static int Run(int argc, char** argv)
             status = kExitFailed;
             continue;
         }
-        switch (format) {
-        case Format::Human:
-            if (shownAny)
-                out.Put('\n');
-            ShowHuman(out, replay, files[i], options);
-            break;
-        case Format::Tsv:
-            ShowTsv(out, replay, files[i], options);
-            break;
-        case Format::Json:
-            ShowJson(out, replay, files[i], options);
-            break;
-        }
+        if (format == Format::Human && shownAny)
+            out.Put('\n');
+        show(out, replay, files[i]);
         shownAny = true;
         if (!CheckOutput(out, &status))
             return status;

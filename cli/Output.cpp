@@ -42,26 +42,36 @@ static bool WriteConsoleText(HANDLE console, const std::string& text)
 
 void Output::Flush()
 {
+    WriteOut(buffer_);
+    buffer_.clear();
+}
+
+void Output::Write(const std::string& text)
+{
+    Flush();
+    WriteOut(text);
+}
+
+void Output::WriteOut(const std::string& text)
+{
 #ifdef _WIN32
     static HANDLE console = ConsoleOut();
-    if (!failed_ && !buffer_.empty() && console != nullptr) {
+    if (!failed_ && !text.empty() && console != nullptr) {
         fflush(stdout);
-        if (!WriteConsoleText(console, buffer_)) {
+        if (!WriteConsoleText(console, text)) {
             failed_ = true;
             error_ = EIO;
         }
-        buffer_.clear();
         return;
     }
 #endif
-    if (!failed_ && !buffer_.empty()) {
+    if (!failed_ && !text.empty()) {
         errno = 0;
-        if (fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() || fflush(stdout) != 0) {
+        if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) {
             failed_ = true;
             error_ = errno;
         }
     }
-    buffer_.clear();
 }
 
 void AppendTsvField(std::string& out, const char* text)

@@ -8,20 +8,28 @@
 // Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
 class Output {
 public:
+    // collectOnly: Flow() writes nothing, the buffer keeps all (a view made on a
+    // worker thread, written later by Write).
+    explicit Output(bool collectOnly = false) : collectOnly_(collectOnly) {}
     void Put(char c) { buffer_ += c; }
     // Writes out what is collected once there is enough of it.
     void Flow()
     {
-        if (buffer_.size() >= kChunk)
+        if (!collectOnly_ && buffer_.size() >= kChunk)
             Flush();
     }
     void Flush();
+    // Writes out what is collected, then text.
+    void Write(const std::string& text);
     bool Failed() const { return failed_; }
     int Error() const { return error_; }
     std::string& Buffer() { return buffer_; }
 
 private:
     static const size_t kChunk = 1 << 16;
+    void WriteOut(const std::string& text);
+
+    bool collectOnly_;
     std::string buffer_;
     bool failed_ = false;
     int error_ = 0;

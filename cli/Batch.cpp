@@ -1,0 +1,70 @@
+#include "Batch.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+void ShowInOrder(size_t count, unsigned threads, const std::function<void(size_t, ShownFile&)>& make,
+                 const std::function<bool(size_t, ShownFile&)>& take)
+{
+    if (threads <= 1 || count <= 1) {
+        for (size_t i = 0; i < count; ++i) {
+            ShownFile shown;
+            make(i, shown);
+            if (!take(i, shown))
+                return;
+        }
+        return;
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<ShownFile> files(count);
+    std::vector<char> done(count, 0);
+    size_t next = 0;   // the next file a worker takes
+    size_t taken = 0;  // files handed to take
+    bool stop = false;
+    const size_t window = 2 * static_cast<size_t>(threads);
+
+    auto work = [&]() {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [&]() { return stop || next >= count || next < taken + window; });
+            if (stop || next >= count)
+                return;
+            size_t i = next++;
+            held.unlock();
+            make(i, files[i]);
+            held.lock();
+            done[i] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    for (size_t i = 0; i < count; ++i) {
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&]() { return done[i] != 0; });
+        }
+        bool goOn = take(i, files[i]);
+        files[i] = ShownFile();
+        std::lock_guard<std::mutex> held(lock);
+        taken = i + 1;
+        stop = !goOn;
+        changed.notify_all();
+        if (stop)
+            break;
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+unsigned BatchThreads(size_t files)
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    unsigned threads = std::min(cores == 0 ? 1u : cores, 8u);
+    return static_cast<unsigned>(std::min<size_t>(threads, files));
+}

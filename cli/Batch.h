@@ -1,0 +1,27 @@
+// Several replays shown at once: loads and views run on worker threads, each
+// file into its own buffers, and the results are handed over in the files' order,
+// so the output is the same as one file after the other.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// What one file gave: whether it loaded, the core's diagnostics, and its view.
+struct ShownFile {
+    bool loaded = false;
+    std::string diagnostics;
+    std::string text;
+};
+
+// The number of files in flight at once is bounded, so that a long run does not
+// hold every view in memory. make(i, shown) runs on a worker for file i; take(i,
+// shown) on the calling thread, in order; a false from take ends the run (the
+// workers finish the file they hold and stop). threads <= 1 runs both in turn on
+// the calling thread.
+void ShowInOrder(size_t count, unsigned threads, const std::function<void(size_t, ShownFile&)>& make,
+                 const std::function<bool(size_t, ShownFile&)>& take);
+
+// Worker threads for a batch of files: the cores, at most 8 (past them the
+// writing of the output sets the pace).
+unsigned BatchThreads(size_t files);
