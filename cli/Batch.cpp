@@ -25,7 +25,9 @@ void ShowInOrder(size_t count, unsigned threads, const std::function<void(size_t
     size_t next = 0;   // the next file a worker takes
     size_t taken = 0;  // files handed to take
     bool stop = false;
-    const size_t window = 2 * static_cast<size_t>(threads);
+    // Files ahead of the one being written: enough that a long file does not
+    // hold up the workers behind it.
+    const size_t window = 4 * static_cast<size_t>(threads);
 
     auto work = [&]() {
         std::unique_lock<std::mutex> held(lock);

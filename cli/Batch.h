@@ -6,15 +6,16 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // What one file gave: whether it loaded, the core's diagnostics, and its view.
 struct ShownFile {
     bool loaded = false;
     std::string diagnostics;
-    std::string text;
+    std::vector<std::string> text;  // in pieces
 };
 
-// The number of files in flight at once is bounded, so that a long run does not
+// The number of files in flight at once (4 for each thread) is bounded, so that a long run does not
 // hold every view in memory. make(i, shown) runs on a worker for file i; take(i,
 // shown) on the calling thread, in order; a false from take ends the run (the
 // workers finish the file they hold and stop). threads <= 1 runs both in turn on

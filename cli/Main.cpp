@@ -163,7 +163,7 @@ static int Run(int argc, char** argv)
                 if (shown.loaded) {
                     Output view(true);
                     show(view, replay, files[i]);
-                    shown.text = std::move(view.Buffer());
+                    shown.text = view.Collected();
                 }
             },
             [&](size_t i, ShownFile& shown) {

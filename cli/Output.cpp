@@ -46,10 +46,27 @@ void Output::Flush()
     buffer_.clear();
 }
 
-void Output::Write(const std::string& text)
+void Output::Write(const std::vector<std::string>& pieces)
 {
     Flush();
-    WriteOut(text);
+    for (const std::string& piece : pieces)
+        WriteOut(piece);
+}
+
+// Pieces of a megabyte or a little more, so that a long view is never copied to
+// grow its buffer.
+void Output::SetAside()
+{
+    pieces_.push_back(std::move(buffer_));
+    buffer_ = std::string();
+    buffer_.reserve(kPiece + kPiece / 4);
+}
+
+std::vector<std::string> Output::Collected()
+{
+    if (!buffer_.empty())
+        SetAside();
+    return std::move(pieces_);
 }
 
 void Output::WriteOut(const std::string& text)
@@ -282,6 +299,11 @@ void JsonKey(std::string& out, const char* key)
 void JsonText(std::string& out, const char* key, const char* value)
 {
     JsonKey(out, key);
+    JsonTextValue(out, key, value);
+}
+
+void JsonTextValue(std::string& out, const char* key, const char* value)
+{
     size_t n = strlen(value);
     if (AppendJson(out, value, n))
         return;

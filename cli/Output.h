@@ -3,34 +3,40 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Collects output and hands it to stdout in large pieces. A failed write is kept:
 // Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
 class Output {
 public:
-    // collectOnly: Flow() writes nothing, the buffer keeps all (a view made on a
-    // worker thread, written later by Write).
+    // collectOnly: nothing is written; Flow() sets aside pieces of the buffer for
+    // Collected() (a view made on a worker thread, written later by Write).
     explicit Output(bool collectOnly = false) : collectOnly_(collectOnly) {}
     void Put(char c) { buffer_ += c; }
     // Writes out what is collected once there is enough of it.
     void Flow()
     {
-        if (!collectOnly_ && buffer_.size() >= kChunk)
-            Flush();
+        if (buffer_.size() >= (collectOnly_ ? kPiece : kChunk))
+            collectOnly_ ? SetAside() : Flush();
     }
     void Flush();
-    // Writes out what is collected, then text.
-    void Write(const std::string& text);
+    // Writes out what is collected, then the pieces.
+    void Write(const std::vector<std::string>& pieces);
+    // Everything collected, in pieces; the buffer is left empty.
+    std::vector<std::string> Collected();
     bool Failed() const { return failed_; }
     int Error() const { return error_; }
     std::string& Buffer() { return buffer_; }
 
 private:
     static const size_t kChunk = 1 << 16;
+    static const size_t kPiece = 1 << 20;  // a collected piece, one write
     void WriteOut(const std::string& text);
+    void SetAside();
 
     bool collectOnly_;
     std::string buffer_;
+    std::vector<std::string> pieces_;
     bool failed_ = false;
     int error_ = 0;
 };
@@ -51,6 +57,14 @@ void AppendJsonString(std::string& out, const char* text);
 void JsonKey(std::string& out, const char* key);
 void JsonText(std::string& out, const char* key, const char* value);
 void JsonNumber(std::string& out, const char* key, uint32_t value);
+// JsonText's value alone, behind its key written before: the hot loops write
+// keys as literals.
+void JsonTextValue(std::string& out, const char* key, const char* value);
+template <size_t N>
+inline void AppendLiteral(std::string& out, const char (&text)[N])
+{
+    out.append(text, N - 1);
+}
 // A number in decimal, as std::to_string writes it.
 void AppendDecimal(std::string& out, uint32_t value);
 void AppendDecimal(std::string& out, int32_t value);

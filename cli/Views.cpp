@@ -256,27 +256,29 @@ static void JsonPart(const ActionPart& part, void* context)
 {
     JsonParts& parts = *static_cast<JsonParts*>(context);
     std::string& text = parts.text;
-    text += parts.any ? ",{" : "{";
-    parts.any = true;
-    JsonNumber(text, "actionId", part.actionId);
-    text += ',';
-    JsonText(text, "action", part.action);
-    if (part.hasOrder) {
+    if (parts.any)
         text += ',';
-        JsonNumber(text, "orderId", part.orderId);
+    parts.any = true;
+    AppendLiteral(text, "{\"actionId\":");
+    AppendDecimal(text, static_cast<uint32_t>(part.actionId));
+    AppendLiteral(text, ",\"action\":");
+    JsonTextValue(text, "action", part.action);
+    if (part.hasOrder) {
+        AppendLiteral(text, ",\"orderId\":");
+        AppendDecimal(text, part.orderId);
         if (part.order != nullptr) {
-            text += ',';
-            JsonText(text, "order", part.order);
+            AppendLiteral(text, ",\"order\":");
+            JsonTextValue(text, "order", part.order);
         }
     }
     if (part.hasObject) {
         char code[5];
         ObjectCodeText(part.object, code);
-        text += ',';
-        JsonText(text, "object", code);
+        AppendLiteral(text, ",\"object\":");
+        JsonTextValue(text, "object", code);
         if (part.objectName != nullptr) {
-            text += ',';
-            JsonText(text, "objectName", part.objectName);
+            AppendLiteral(text, ",\"objectName\":");
+            JsonTextValue(text, "objectName", part.objectName);
         }
     }
     if (part.hasPoint) {
@@ -295,8 +297,8 @@ static void JsonPart(const ActionPart& part, void* context)
         }
     }
     if (part.text[0] != '\0') {
-        text += ',';
-        JsonText(text, "text", part.text);
+        AppendLiteral(text, ",\"text\":");
+        JsonTextValue(text, "text", part.text);
     }
     if (part.rawLength > 0) {
         static const char kDigits[] = "0123456789abcdef";
@@ -407,26 +409,27 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
             parts.any = false;
             EntryTextsAndParts(&entry, &texts, withParts ? JsonPart : nullptr, &parts);
             // The time is digits and colons: it needs no escaping.
-            text += row == 0 ? "{\"time\":\"" : ",{\"time\":\"";
+            if (row != 0)
+                text += ',';
+            AppendLiteral(text, "{\"time\":\"");
             AppendGameTime(text, entry.timeMs);
-            text += '"';
-            text += ',';
-            JsonNumber(text, "timeMs", entry.timeMs);
-            text += ',';
-            JsonNumber(text, "playerId", entry.playerId);
-            text += ',';
+            AppendLiteral(text, "\",\"timeMs\":");
+            AppendDecimal(text, entry.timeMs);
+            AppendLiteral(text, ",\"playerId\":");
+            AppendDecimal(text, static_cast<uint32_t>(entry.playerId));
+            AppendLiteral(text, ",\"player\":");
             const PlayerRecord* player = FindPlayer(&replay, entry.playerId);
-            JsonText(text, "player", player != nullptr && player->name != nullptr ? player->name : "");
-            text += ',';
-            JsonNumber(text, "blockType", entry.blockType);
-            text += ',';
-            JsonNumber(text, "actionId", entry.actionId);
-            text += ',';
-            JsonText(text, "action", texts.name);
-            text += ',';
-            JsonText(text, "parameters", texts.parameters);
+            JsonTextValue(text, "player", player != nullptr && player->name != nullptr ? player->name : "");
+            AppendLiteral(text, ",\"blockType\":");
+            AppendDecimal(text, static_cast<uint32_t>(entry.blockType));
+            AppendLiteral(text, ",\"actionId\":");
+            AppendDecimal(text, static_cast<uint32_t>(entry.actionId));
+            AppendLiteral(text, ",\"action\":");
+            JsonTextValue(text, "action", texts.name);
+            AppendLiteral(text, ",\"parameters\":");
+            JsonTextValue(text, "parameters", texts.parameters);
             if (withParts) {
-                text += ",\"parts\":[";
+                AppendLiteral(text, ",\"parts\":[");
                 text += parts.text;
                 text += ']';
             }
