@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <vector>
+
+#include "Output.h"
 
 // What one file gave: whether it loaded, the core's diagnostics, and its view.
 struct ShownFile {
     bool loaded = false;
     std::string diagnostics;
-    std::vector<std::string> text;  // in pieces
+    Output::View view;
 };
 
 // The number of files in flight at once (4 for each thread) is bounded, so that a long run does not

@@ -163,7 +163,7 @@ static int Run(int argc, char** argv)
                 if (shown.loaded) {
                     Output view(true);
                     show(view, replay, files[i]);
-                    shown.text = view.Collected();
+                    shown.view = view.Collected();
                 }
             },
             [&](size_t i, ShownFile& shown) {
@@ -178,7 +178,7 @@ static int Run(int argc, char** argv)
                 }
                 if (format == Format::Human && shownAny)
                     out.Put('\n');
-                out.Write(shown.text);
+                out.Take(shown.view);
                 shownAny = true;
                 return CheckOutput(out, &status);
             });

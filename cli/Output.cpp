@@ -42,49 +42,80 @@ static bool WriteConsoleText(HANDLE console, const std::string& text)
 
 void Output::Flush()
 {
-    WriteOut(buffer_);
+    WriteOut(buffer_.data(), buffer_.size());
     buffer_.clear();
-}
-
-void Output::Write(const std::vector<std::string>& pieces)
-{
-    Flush();
-    for (const std::string& piece : pieces)
-        WriteOut(piece);
 }
 
 // Pieces of a megabyte or a little more, so that a long view is never copied to
 // grow its buffer.
 void Output::SetAside()
 {
+    collected_ += buffer_.size();
     pieces_.push_back(std::move(buffer_));
     buffer_ = std::string();
     buffer_.reserve(kPiece + kPiece / 4);
 }
 
-std::vector<std::string> Output::Collected()
+Output::View Output::Collected()
 {
     if (!buffer_.empty())
         SetAside();
-    return std::move(pieces_);
+    View view;
+    view.pieces = std::move(pieces_);
+    view.flows = std::move(flows_);
+    pieces_.clear();
+    flows_.clear();
+    collected_ = 0;
+    return view;
 }
 
-void Output::WriteOut(const std::string& text)
+void Output::Take(const View& view)
+{
+    // The last point at which Flow() would have flushed, as it checks the buffer.
+    size_t held = buffer_.size();
+    size_t start = 0;  // where the buffer would refill after a flush
+    size_t flushed = 0;
+    bool flushes = false;
+    for (size_t at : view.flows) {
+        if (held + (at - start) >= kChunk) {
+            flushes = true;
+            flushed = at;
+            start = at;
+            held = 0;
+        }
+    }
+    size_t offset = 0;
+    if (flushes)
+        Flush();
+    for (const std::string& piece : view.pieces) {
+        size_t end = offset + piece.size();
+        if (offset < flushed) {
+            size_t n = std::min(end, flushed) - offset;
+            WriteOut(piece.data(), n);
+            buffer_.append(piece, n, std::string::npos);
+        } else {
+            buffer_ += piece;
+        }
+        offset = end;
+    }
+}
+
+void Output::WriteOut(const char* data, size_t size)
 {
 #ifdef _WIN32
     static HANDLE console = ConsoleOut();
-    if (!failed_ && !text.empty() && console != nullptr) {
+    if (!failed_ && size != 0 && console != nullptr) {
         fflush(stdout);
-        if (!WriteConsoleText(console, text)) {
+        if (!WriteConsoleText(console, std::string(data, size))) {
             failed_ = true;
             error_ = EIO;
         }
         return;
     }
 #endif
-    if (!failed_ && !text.empty()) {
+    if (!failed_ && size != 0) {
         errno = 0;
-        if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) {
+        if (fwrite(data, 1, size, stdout) != size || fflush(stdout) != 0) {
             failed_ = true;
             error_ = errno;
         }

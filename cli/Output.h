@@ -9,21 +9,35 @@
 // Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
 class Output {
 public:
-    // collectOnly: nothing is written; Flow() sets aside pieces of the buffer for
-    // Collected() (a view made on a worker thread, written later by Write).
+    // collectOnly: nothing is written; Flow() sets aside pieces of the buffer and
+    // notes where it was called, for Collected() (a view made on a worker thread,
+    // handed later to Take).
     explicit Output(bool collectOnly = false) : collectOnly_(collectOnly) {}
     void Put(char c) { buffer_ += c; }
     // Writes out what is collected once there is enough of it.
     void Flow()
     {
-        if (buffer_.size() >= (collectOnly_ ? kPiece : kChunk))
-            collectOnly_ ? SetAside() : Flush();
+        if (collectOnly_) {
+            flows_.push_back(collected_ + buffer_.size());
+            if (buffer_.size() >= kPiece)
+                SetAside();
+        } else if (buffer_.size() >= kChunk) {
+            Flush();
+        }
     }
     void Flush();
-    // Writes out what is collected, then the pieces.
-    void Write(const std::vector<std::string>& pieces);
-    // Everything collected, in pieces; the buffer is left empty.
-    std::vector<std::string> Collected();
+
+    // A view collected elsewhere: its pieces, and where it called Flow().
+    struct View {
+        std::vector<std::string> pieces;
+        std::vector<size_t> flows;
+    };
+    // Everything collected; the buffer is left empty.
+    View Collected();
+    // Takes the view as if it had been made here: what its calls of Flow() would
+    // have written goes out, the rest stays in the buffer. So the output and the
+    // messages on standard error between views come in the same order.
+    void Take(const View& view);
     bool Failed() const { return failed_; }
     int Error() const { return error_; }
     std::string& Buffer() { return buffer_; }
@@ -31,12 +45,14 @@ public:
 private:
     static const size_t kChunk = 1 << 16;
     static const size_t kPiece = 1 << 20;  // a collected piece, one write
-    void WriteOut(const std::string& text);
+    void WriteOut(const char* data, size_t size);
     void SetAside();
 
     bool collectOnly_;
     std::string buffer_;
     std::vector<std::string> pieces_;
+    std::vector<size_t> flows_;
+    size_t collected_ = 0;  // bytes in pieces_
     bool failed_ = false;
     int error_ = 0;
 };
