@@ -167,22 +167,27 @@ public:
             const char* how = mode == 1 ? "select" : mode == 2 ? "deselect"
                                                                : nullptr;
             if (how != nullptr)
-                text_.Append("%s %u %s", how, count, count == 1 ? "unit" : "units");
+                text_.Append(Piece().Text(how).Text(" ").Unsigned(count).Text(count == 1 ? " unit" : " units"));
             else
                 text_.Append("mode %u, %u %s", mode, count, count == 1 ? "unit" : "units");
             break;
         }
         case M::HotKeyAssign:
-            text_.Append("group %u: %u %s", a_.Byte(1) + 1u, a_.U16(2), a_.U16(2) == 1 ? "unit" : "units");
+            text_.Append(Piece()
+                             .Text("group ")
+                             .Unsigned(a_.Byte(1) + 1u)
+                             .Text(": ")
+                             .Unsigned(a_.U16(2))
+                             .Text(a_.U16(2) == 1 ? " unit" : " units"));
             break;
         case M::HotKeySelect:
-            text_.Append("group %u", a_.Byte(1) + 1u);
+            text_.Append(Piece().Text("group ").Unsigned(a_.Byte(1) + 1u));
             break;
         case M::SubgroupNumber:
             if (a_.Byte(1) == 0xFF)
                 text_.Append("update");
             else
-                text_.Append("subgroup %u", a_.Byte(1));
+                text_.Append(Piece().Text("subgroup ").Unsigned(a_.Byte(1)));
             break;
         case M::Subgroup:
             Object(1);
@@ -294,7 +299,7 @@ private:
     void Separate()
     {
         if (text_.Get()[0] != '\0')
-            text_.Append(", ");
+            text_.AppendBytes(", ", 2);
     }
 
     // What an order id names: its name, or its object's.
@@ -349,9 +354,9 @@ private:
             part_->objectName = object != nullptr ? object->name : nullptr;
         }
         if (object != nullptr)
-            text_.Append("%s (%s)", object->name, chars);
+            text_.Append(Piece().Text(object->name).Text(" (").Text(chars).Text(")"));
         else
-            text_.Append("%s", chars);
+            text_.Append(Piece().Text(chars));
     }
 
     // A unit type's code (subgroups, queues).
@@ -369,14 +374,14 @@ private:
     void OrderText(uint32_t order)
     {
         if (const char* name = GameOrderName(order))
-            text_.Append("%s", name);
+            text_.Append(Piece().Text(name));
         else
             OrderNumber(order);
     }
 
     void OrderNumber(uint32_t order)
     {
-        text_.Append("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+        text_.Append(Piece().Text("order 0x").Hex(order).Text(" (").Unsigned(order).Text(")"));
     }
 
     void Point(int64_t at)
@@ -389,7 +394,7 @@ private:
         const char* lead = "";
         if (text_.Get()[0] != '\0')
             lead = part_->hasObject ? " at " : ", ";
-        text_.Append("%s(%d, %d)", lead, static_cast<int>(x), static_cast<int>(y));
+        text_.Append(Piece().Text(lead).Text("(").Signed(x).Text(", ").Signed(y).Text(")"));
     }
 
     void Target(int64_t at)
@@ -400,9 +405,9 @@ private:
         part_->target = first;
         Separate();
         if (first == kNoObject && second == kNoObject)
-            text_.Append("no target");
+            text_.AppendBytes("no target", 9);
         else
-            text_.Append("#%X", static_cast<unsigned>(first));
+            text_.Append(Piece().Text("#").Hex(first));
     }
 
     void Item(int64_t at)
@@ -411,7 +416,7 @@ private:
         uint32_t second = a_.U32(at + 4);
         if (first == kNoObject && second == kNoObject)
             return;
-        text_.Append(", item #%X", static_cast<unsigned>(first));
+        text_.Append(Piece().Text(", item #").Hex(first));
     }
 
     // The cheats that carry a value: an amount (0x27, 0x28, 0x2D) or a number
