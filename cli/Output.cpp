@@ -199,7 +199,25 @@ struct PlainBytes {
 };
 const PlainBytes kPlain;
 
-void AppendEscapedCharacter(std::string& out, uint32_t c)
+char* Extend(std::string& out, size_t n)
+{
+    size_t at = out.size();
+    out.resize(at + n);
+    return &out[at];
+}
+
+char* Extend(TextOut& out, size_t n) { return out.Extend(n); }
+
+template <typename Out>
+void AppendCharacter(Out& out, uint32_t c)
+{
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    out.append(utf8.data(), utf8.size());
+}
+
+template <typename Out>
+void AppendEscapedCharacter(Out& out, uint32_t c)
 {
     switch (c) {
     case '"': out += "\\\""; return;
@@ -218,7 +236,8 @@ void AppendEscapedCharacter(std::string& out, uint32_t c)
 // AppendJsonString of n bytes; returns whether they are valid UTF-8, so that a
 // text is read once. Runs of plain ASCII and valid UTF-8 sequences are copied as
 // they are: UTF-8 of what they decode to is the same bytes.
-bool AppendJson(std::string& out, const char* text, size_t n)
+template <typename Out>
+bool AppendJson(Out& out, const char* text, size_t n)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     bool valid = true;
@@ -248,7 +267,7 @@ bool AppendJson(std::string& out, const char* text, size_t n)
         if (IsControl(c))
             AppendEscapedCharacter(out, c);
         else
-            AppendUtf8(out, c);
+            AppendCharacter(out, c);  // a byte that is no UTF-8: rare
         run = i += length;
     }
     out.append(text + run, n - run);
@@ -333,7 +352,8 @@ void JsonText(std::string& out, const char* key, const char* value)
     JsonTextValue(out, key, value);
 }
 
-void JsonTextValue(std::string& out, const char* key, const char* value)
+template <typename Out>
+void JsonTextValue(Out& out, const char* key, const char* value)
 {
     size_t n = strlen(value);
     if (AppendJson(out, value, n))
@@ -341,12 +361,11 @@ void JsonTextValue(std::string& out, const char* key, const char* value)
     out += ",\"";
     out += key;
     out += "Bytes\":\"";
-    size_t at = out.size();
-    out.resize(at + 2 * n);
+    char* at = Extend(out, 2 * n);
     for (size_t i = 0; i < n; ++i) {
         unsigned char byte = static_cast<unsigned char>(value[i]);
-        out[at + 2 * i] = kHex[byte >> 4];
-        out[at + 2 * i + 1] = kHex[byte & 15];
+        at[2 * i] = kHex[byte >> 4];
+        at[2 * i + 1] = kHex[byte & 15];
     }
     out += '"';
 }
@@ -357,7 +376,8 @@ void JsonNumber(std::string& out, const char* key, uint32_t value)
     AppendDecimal(out, value);
 }
 
-void AppendDecimal(std::string& out, uint32_t value)
+template <typename Out>
+void AppendDecimal(Out& out, uint32_t value)
 {
     char digits[10];
     char* end = digits + sizeof digits;
@@ -369,7 +389,8 @@ void AppendDecimal(std::string& out, uint32_t value)
     out.append(at, static_cast<size_t>(end - at));
 }
 
-void AppendDecimal(std::string& out, int32_t value)
+template <typename Out>
+void AppendDecimal(Out& out, int32_t value)
 {
     if (value < 0) {
         out += '-';
@@ -378,3 +399,20 @@ void AppendDecimal(std::string& out, int32_t value)
         AppendDecimal(out, static_cast<uint32_t>(value));
     }
 }
+
+void TextOut::Grow(size_t n)
+{
+    size_t used = size();
+    storage_.resize(std::max<size_t>(2 * storage_.size(), std::max<size_t>(used + n, 4096)));
+    begin_ = &storage_[0];
+    at_ = begin_ + used;
+    end_ = begin_ + storage_.size();
+}
+
+// The members go into the output's buffer and into an entry's.
+template void JsonTextValue(std::string&, const char*, const char*);
+template void JsonTextValue(TextOut&, const char*, const char*);
+template void AppendDecimal(std::string&, uint32_t);
+template void AppendDecimal(TextOut&, uint32_t);
+template void AppendDecimal(std::string&, int32_t);
+template void AppendDecimal(TextOut&, int32_t);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,17 +74,70 @@ void AppendJsonString(std::string& out, const char* text);
 void JsonKey(std::string& out, const char* key);
 void JsonText(std::string& out, const char* key, const char* value);
 void JsonNumber(std::string& out, const char* key, uint32_t value);
+// A growing buffer whose appends are inline, for the --json view's many small
+// members: an entry is made in it and handed to the output whole.
+class TextOut {
+public:
+    void append(const char* bytes, size_t n)
+    {
+        if (n > room())
+            Grow(n);
+        memcpy(at_, bytes, n);
+        at_ += n;
+    }
+    void push_back(char c)
+    {
+        if (at_ == end_)
+            Grow(1);
+        *at_++ = c;
+    }
+    TextOut& operator+=(char c)
+    {
+        push_back(c);
+        return *this;
+    }
+    TextOut& operator+=(const char* text)
+    {
+        append(text, strlen(text));
+        return *this;
+    }
+    // n bytes for the caller to write.
+    char* Extend(size_t n)
+    {
+        if (n > room())
+            Grow(n);
+        char* at = at_;
+        at_ += n;
+        return at;
+    }
+    const char* data() const { return begin_; }
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
+    void clear() { at_ = begin_; }
+
+private:
+    size_t room() const { return static_cast<size_t>(end_ - at_); }
+    void Grow(size_t n);
+
+    std::string storage_;
+    char* begin_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
 // JsonText's value alone, behind its key written before: the hot loops write
 // keys as literals.
-void JsonTextValue(std::string& out, const char* key, const char* value);
-template <size_t N>
-inline void AppendLiteral(std::string& out, const char (&text)[N])
+template <typename Out>
+void JsonTextValue(Out& out, const char* key, const char* value);
+template <typename Out, size_t N>
+inline void AppendLiteral(Out& out, const char (&text)[N])
 {
     out.append(text, N - 1);
 }
 // A number in decimal, as std::to_string writes it.
-void AppendDecimal(std::string& out, uint32_t value);
-void AppendDecimal(std::string& out, int32_t value);
+template <typename Out>
+void AppendDecimal(Out& out, uint32_t value);
+template <typename Out>
+void AppendDecimal(Out& out, int32_t value);
 
 // Terminal display, in UTF-8 by the rule for the game's text: control characters
 // (C0, DEL, C1) shown as \t, \n, \r or \xHH (HH the code point, which for the

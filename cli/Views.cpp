@@ -233,7 +233,7 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
 // ---- JSON ----
 
 // Uppercase hexadecimal without leading zeros, as "%X" writes it.
-static void AppendUpperHex(std::string& out, uint32_t value)
+static void AppendUpperHex(TextOut& out, uint32_t value)
 {
     char digits[8];
     char* end = digits + sizeof digits;
@@ -247,7 +247,7 @@ static void AppendUpperHex(std::string& out, uint32_t value)
 
 // The parts array's members, gathered while the entry's texts are made.
 struct JsonParts {
-    std::string text;
+    TextOut text;
     bool any = false;
 };
 
@@ -255,7 +255,7 @@ struct JsonParts {
 static void JsonPart(const ActionPart& part, void* context)
 {
     JsonParts& parts = *static_cast<JsonParts*>(context);
-    std::string& text = parts.text;
+    TextOut& text = parts.text;
     if (parts.any)
         text += ',';
     parts.any = true;
@@ -313,7 +313,7 @@ static void JsonPart(const ActionPart& part, void* context)
 }
 
 // FormatGameTime's text, without printf: it is written for every entry.
-static void AppendGameTime(std::string& out, uint32_t timeMs)
+static void AppendGameTime(TextOut& out, uint32_t timeMs)
 {
     uint32_t s = timeMs / 1000;
     uint32_t hours = s / 3600;
@@ -401,7 +401,11 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         text += ",\"actions\":[";
         EntryText name, parameters;
         JsonParts parts;
+        TextOut entryText;
+        std::string& whole = text;
         for (int row = 0; row < replay.actions.count; ++row) {
+            TextOut& text = entryText;
+            text.clear();
             const ActionEntry& entry = replay.actions.entries[row];
             const bool withParts = ownLayout && entry.blockType == 0x1F;
             PartTexts texts = {&name, &parameters, nullptr, nullptr};
@@ -430,10 +434,11 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
             JsonTextValue(text, "parameters", texts.parameters);
             if (withParts) {
                 AppendLiteral(text, ",\"parts\":[");
-                text += parts.text;
+                text.append(parts.text.data(), parts.text.size());
                 text += ']';
             }
             text += '}';
+            whole.append(text.data(), text.size());
             out.Flow();
         }
         text += ']';
