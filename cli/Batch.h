@@ -11,6 +11,7 @@
 
 // What one file gave: whether it loaded, the core's diagnostics, and its view.
 struct ShownFile {
+    bool inTurn = false;  // to be made again on the calling thread, in its turn
     bool loaded = false;
     std::string diagnostics;
     Output::View view;

@@ -139,43 +139,71 @@ static int Run(int argc, char** argv)
             break;
         }
     };
+    // "This replay is corrupted" for file i; false when the output failed.
+    auto Corrupted = [&](size_t i) {
+        // Whatever came before is out first, so the two streams keep their order.
+        out.Flush();
+        if (!CheckOutput(out, &status))
+            return false;
+        fprintf(stderr, "%s: This replay is corrupted\n", files[i]);
+        status = kExitFailed;
+        return true;
+    };
+    // File i loaded and shown here; false when the output failed.
+    auto ShowInTurn = [&](size_t i) {
+        Replay replay;
+        replay.diagnostics = &diagnostics;
+        if (!LoadReplay(&replay, files[i]))
+            return Corrupted(i);
+        if (format == Format::Human && shownAny)
+            out.Put('\n');
+        show(out, replay, files[i]);
+        shownAny = true;
+        return CheckOutput(out, &status);
+    };
 #ifndef _WIN32
     // Several files load and are shown on worker threads; what each gives, its
-    // diagnostics included, is written in the files' order.
+    // diagnostics included, is written in the files' order. A diagnostic of errno
+    // ("read: ...") tells what the calls before it left there, which on a worker
+    // differs from one file after the other: a file whose load or view reads or
+    // sets errno is made again here, in its turn, as the loop below makes it.
     if (unsigned threads = BatchThreads(files.size()); threads > 1) {
+        const int kUntouched = 0x7A5E1;  // no errno of the system
+        const std::string untouchedText = strerror(kUntouched);
         ShowInOrder(
             files.size(), threads,
             [&](size_t i, ShownFile& shown) {
                 char* captured = nullptr;
                 size_t capturedSize = 0;
                 FILE* stream = open_memstream(&captured, &capturedSize);
+                if (stream == nullptr) {
+                    shown.inTurn = true;
+                    return;
+                }
                 DiagnosticSink sink;
-                sink.errors = stream != nullptr ? stream : stderr;
-                sink.notices = sink.errors;
+                sink.errors = stream;
+                sink.notices = stream;
                 Replay replay;
                 replay.diagnostics = &sink;
+                Output view(true);
+                errno = kUntouched;
                 shown.loaded = LoadReplay(&replay, files[i]);
-                if (stream != nullptr) {
-                    fclose(stream);
-                    shown.diagnostics.assign(captured, capturedSize);
-                    free(captured);
-                }
-                if (shown.loaded) {
-                    Output view(true);
+                if (shown.loaded)
                     show(view, replay, files[i]);
+                bool touched = errno != kUntouched;
+                fclose(stream);
+                shown.diagnostics.assign(captured, capturedSize);
+                free(captured);
+                shown.inTurn = touched || shown.diagnostics.find(untouchedText) != std::string::npos;
+                if (shown.loaded && !shown.inTurn)
                     shown.view = view.Collected();
-                }
             },
             [&](size_t i, ShownFile& shown) {
+                if (shown.inTurn)
+                    return ShowInTurn(i);
                 fwrite(shown.diagnostics.data(), 1, shown.diagnostics.size(), stderr);
-                if (!shown.loaded) {
-                    out.Flush();
-                    if (!CheckOutput(out, &status))
-                        return false;
-                    fprintf(stderr, "%s: This replay is corrupted\n", files[i]);
-                    status = kExitFailed;
-                    return true;
-                }
+                if (!shown.loaded)
+                    return Corrupted(i);
                 if (format == Format::Human && shownAny)
                     out.Put('\n');
                 out.Take(shown.view);
@@ -189,25 +217,9 @@ static int Run(int argc, char** argv)
         return status;
     }
 #endif
-    for (size_t i = 0; i < files.size(); ++i) {
-        Replay replay;
-        replay.diagnostics = &diagnostics;
-        if (!LoadReplay(&replay, files[i])) {
-            // Whatever came before is out first, so the two streams keep their order.
-            out.Flush();
-            if (!CheckOutput(out, &status))
-                return status;
-            fprintf(stderr, "%s: This replay is corrupted\n", files[i]);
-            status = kExitFailed;
-            continue;
-        }
-        if (format == Format::Human && shownAny)
-            out.Put('\n');
-        show(out, replay, files[i]);
-        shownAny = true;
-        if (!CheckOutput(out, &status))
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!ShowInTurn(i))
             return status;
-    }
     out.Flush();
     CheckOutput(out, &status);
     return status;
