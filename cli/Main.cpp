@@ -207,6 +207,7 @@ static int Run(int argc, char** argv)
                 if (format == Format::Human && shownAny)
                     out.Put('\n');
                 out.Take(shown.view);
+                Output::Recycle(shown.view);
                 shownAny = true;
                 return CheckOutput(out, &status);
             });

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "base/Unicode.h"
 
@@ -46,6 +47,15 @@ void Output::Flush()
     buffer_.clear();
 }
 
+namespace {
+
+// Taken pieces for the next views, up to a bound.
+std::mutex spareLock;
+std::vector<std::string> spares;
+const size_t kMostSpares = 64;
+
+}  // namespace
+
 // Pieces of a megabyte or a little more, so that a long view is never copied to
 // grow its buffer.
 void Output::SetAside()
@@ -53,7 +63,24 @@ void Output::SetAside()
     collected_ += buffer_.size();
     pieces_.push_back(std::move(buffer_));
     buffer_ = std::string();
+    {
+        std::lock_guard<std::mutex> held(spareLock);
+        if (!spares.empty()) {
+            buffer_ = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    buffer_.clear();
     buffer_.reserve(kPiece + kPiece / 4);
+}
+
+void Output::Recycle(View& view)
+{
+    std::lock_guard<std::mutex> held(spareLock);
+    for (std::string& piece : view.pieces)
+        if (spares.size() < kMostSpares && piece.capacity() >= kPiece)
+            spares.push_back(std::move(piece));
+    view.pieces.clear();
 }
 
 Output::View Output::Collected()

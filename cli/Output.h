@@ -39,6 +39,9 @@ public:
     // have written goes out, the rest stays in the buffer. So the output and the
     // messages on standard error between views come in the same order.
     void Take(const View& view);
+    // The pieces of a view that has been taken, kept for the next views to fill
+    // (their memory is already the process's: no page to fault in again).
+    static void Recycle(View& view);
     bool Failed() const { return failed_; }
     int Error() const { return error_; }
     std::string& Buffer() { return buffer_; }
