@@ -43,12 +43,14 @@ win: deps
 
 # Created fresh when missing; without the optional Mono and Gecko downloads, with
 # windows that Wine frames itself (so that no window manager is waited for), and
-# with Wine's own fonts, which Debian's Wine does not find in a fresh prefix.
+# with Wine's own fonts, which Debian's Wine does not find in a fresh prefix, and
+# the CJK font linked behind them (scripts/wine-intl.sh).
 $(BUILD_WIN)/wineprefix/.ready:
 	@mkdir -p $(BUILD_WIN)/wineprefix
 	@$(WINE_ENV) wineboot -i >/dev/null 2>&1
 	@$(WINE_ENV) wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 	@cp -n /usr/share/wine/fonts/* $(BUILD_WIN)/wineprefix/drive_c/windows/Fonts/ 2>/dev/null || true
+	@scripts/wine-intl.sh $(BUILD_WIN)/wineprefix
 	@$(WINE_ENV) wineserver -w
 	@touch $@
 

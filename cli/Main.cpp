@@ -150,9 +150,12 @@ static int Run(int argc, char** argv)
         return true;
     };
     // File i loaded and shown here; false when the output failed.
+    // The TSV records and the summary at a terminal show nothing of the story.
+    const bool tellStory = format == Format::Json || (format == Format::Human && options.withActions);
     auto ShowInTurn = [&](size_t i) {
         Replay replay;
         replay.diagnostics = &diagnostics;
+        replay.tellStory = tellStory;
         if (!LoadReplay(&replay, files[i]))
             return Corrupted(i);
         if (format == Format::Human && shownAny)
@@ -185,6 +188,7 @@ static int Run(int argc, char** argv)
                 sink.notices = stream;
                 Replay replay;
                 replay.diagnostics = &sink;
+                replay.tellStory = tellStory;
                 Output view(true);
                 errno = kUntouched;
                 shown.loaded = LoadReplay(&replay, files[i]);

@@ -1,6 +1,7 @@
 #include "Views.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "base/Text.h"
 #include "names/BlockActions.h"
 #include "names/EntryTexts.h"
+#include "story/TellStory.h"
 
 const char* CliFileName(const char* path)
 {
@@ -171,6 +173,162 @@ static void ShowActions(Output& out, const Replay& replay)
     }
 }
 
+// ---- the story's sections ----
+
+static std::string GameTime(uint32_t ms)
+{
+    char text[kGameTimeTextSize];
+    FormatGameTime(ms, text);
+    return text;
+}
+
+static const char* NameOf(const Replay& replay, uint32_t id)
+{
+    const PlayerRecord* record = FindPlayer(&replay, id);
+    return record != nullptr && record->name != nullptr ? record->name : "";
+}
+
+// "Peon (opeo)", or the code alone when nothing names it.
+static std::string ObjectText(const char* code, const std::string& name)
+{
+    return name.empty() ? std::string(code) : name + " (" + code + ")";
+}
+
+static std::string ChannelText(const ChatMessage& message)
+{
+    switch (message.channel) {
+    case ChatChannel::Allies: return "[Allies]";
+    case ChatChannel::Observers: return "[Observers]";
+    case ChatChannel::Private: return "[Private, slot " + std::to_string(message.to) + "]";
+    default: return "[All]";
+    }
+}
+
+static void ShowChat(std::string& text, const Replay& replay)
+{
+    const std::vector<ChatMessage>& chat = replay.story.chat;
+    if (chat.empty())
+        return;
+    size_t width[3] = {0, 0, 0};
+    for (const ChatMessage& message : chat) {
+        width[0] = std::max(width[0], GameTime(message.timeMs).size());
+        width[1] = std::max(width[1], ShownWidth(NameOf(replay, message.playerId)));
+        width[2] = std::max(width[2], ChannelText(message).size());
+    }
+    text += "\nChat\n";
+    for (const ChatMessage& message : chat) {
+        std::string time = GameTime(message.timeMs);
+        text += time;
+        Pad(text, width[0] + 2, time.size());
+        Pad(text, width[1] + 2, AppendShown(text, NameOf(replay, message.playerId)));
+        std::string channel = ChannelText(message);
+        text += channel;
+        Pad(text, width[2] + 2, channel.size());
+        AppendShown(text, message.text.c_str());
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        text += '\n';
+    }
+}
+
+static void ShowResults(std::string& text, const Replay& replay)
+{
+    const GameStory& story = replay.story;
+    bool told = false;
+    for (const PlayerStory& player : story.players)
+        told = told || player.left || player.result != GameResult::Unknown || player.counted > 0;
+    if (!told)
+        return;
+    const char* headings[] = {"Player", "Result", "Left", "Leave record", "Counted", "Counted APM"};
+    std::vector<std::vector<std::string>> rows;
+    for (const PlayerStory& player : story.players) {
+        rows.push_back({NameOf(replay, player.playerId), GameResultName(player.result),
+                        player.left ? GameTime(player.leftMs) : "-", player.left ? player.leaveReason : "-",
+                        std::to_string(player.counted), std::to_string(player.apmPresent)});
+    }
+    size_t width[6];
+    for (int c = 0; c < 6; ++c) {
+        width[c] = strlen(headings[c]);
+        for (const auto& row : rows)
+            width[c] = std::max(width[c], c == 0 ? ShownWidth(row[0].c_str()) : row[c].size());
+    }
+    text += "\nResults\n";
+    for (int c = 0; c < 6; ++c) {
+        if (c >= 4)
+            Pad(text, width[c], strlen(headings[c]));
+        text += headings[c];
+        if (c < 4)
+            Pad(text, width[c] + 2, strlen(headings[c]));
+        else if (c == 4)
+            text += "  ";
+    }
+    text += '\n';
+    for (const auto& row : rows) {
+        Pad(text, width[0] + 2, AppendShown(text, row[0].c_str()));
+        for (int c = 1; c < 4; ++c) {
+            text += row[c];
+            Pad(text, width[c] + 2, row[c].size());
+        }
+        Pad(text, width[4], row[4].size());
+        text += row[4] + "  ";
+        Pad(text, width[5], row[5].size());
+        text += row[5] + '\n';
+    }
+    if (story.winner.known)
+        text += "Winner: team " + std::to_string(story.winner.team) + " (" + story.winner.rule + ")\n";
+    else
+        text += "Winner: not told\n";
+}
+
+static void ShowBuildOrders(std::string& text, const Replay& replay)
+{
+    bool any = false;
+    for (const PlayerStory& player : replay.story.players)
+        any = any || !player.buildOrder.empty();
+    if (!any)
+        return;
+    text += "\nBuild orders\n";
+    for (const PlayerStory& player : replay.story.players) {
+        if (player.buildOrder.empty())
+            continue;
+        AppendShown(text, NameOf(replay, player.playerId));
+        text += '\n';
+        for (const ObjectStep& step : player.buildOrder) {
+            text += "  " + GameTime(step.timeMs) + "  ";
+            text += step.verb;
+            Pad(text, 10, strlen(step.verb));
+            AppendShown(text, ObjectText(step.object, step.objectName).c_str());
+            text += '\n';
+        }
+    }
+}
+
+static void ShowHeroes(std::string& text, const Replay& replay)
+{
+    bool any = false;
+    for (const PlayerStory& player : replay.story.players)
+        any = any || !player.heroes.empty();
+    if (!any)
+        return;
+    text += "\nHeroes\n";
+    for (const PlayerStory& player : replay.story.players) {
+        if (player.heroes.empty())
+            continue;
+        AppendShown(text, NameOf(replay, player.playerId));
+        text += '\n';
+        for (const HeroStory& hero : player.heroes) {
+            text += "  " + GameTime(hero.timeMs) + "  ";
+            AppendShown(text, ObjectText(hero.object, hero.objectName).c_str());
+            text += '\n';
+            for (const ObjectStep& skill : hero.skills) {
+                text += "    " + GameTime(skill.timeMs) + "  level " + std::to_string(skill.level) + "  ";
+                AppendShown(text, ObjectText(skill.object, skill.objectName).c_str());
+                text += '\n';
+            }
+        }
+    }
+}
+
 void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     std::string& text = out.Buffer();
@@ -189,6 +347,10 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
     text += "\n\n";
     ShowPlayers(out, replay);
     if (options.withActions) {
+        ShowChat(text, replay);
+        ShowResults(text, replay);
+        ShowBuildOrders(text, replay);
+        ShowHeroes(text, replay);
         out.Put('\n');
         ShowActions(out, replay);
     }
@@ -327,6 +489,271 @@ static void AppendGameTime(TextOut& out, uint32_t timeMs)
     out.append(rest, sizeof rest);
 }
 
+static const PlayerStory* StoryOf(const Replay& replay, uint32_t id)
+{
+    for (const PlayerStory& player : replay.story.players)
+        if (player.playerId == id)
+            return &player;
+    return nullptr;
+}
+
+static const char* PlayerName(const Replay& replay, uint32_t id)
+{
+    const PlayerRecord* record = FindPlayer(&replay, id);
+    return record != nullptr && record->name != nullptr ? record->name : "";
+}
+
+template <typename Item, typename Write>
+static void JsonArray(std::string& text, const char* key, const std::vector<Item>& items, Write write)
+{
+    JsonKey(text, key);
+    text += '[';
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        write(items[i]);
+    }
+    text += ']';
+}
+
+static void JsonBool(std::string& text, const char* key, bool value)
+{
+    JsonKey(text, key);
+    text += value ? "true" : "false";
+}
+
+static void JsonChat(std::string& text, const Replay& replay, const char* key, const std::vector<ChatMessage>& chat)
+{
+    JsonArray(text, key, chat, [&](const ChatMessage& message) {
+        text += '{';
+        JsonNumber(text, "timeMs", message.timeMs);
+        text += ',';
+        JsonNumber(text, "playerId", message.playerId);
+        text += ',';
+        JsonText(text, "player", PlayerName(replay, message.playerId));
+        text += ',';
+        JsonText(text, "channel", ChatChannelName(message.channel));
+        if (message.channel == ChatChannel::Private) {
+            text += ',';
+            JsonNumber(text, "to", message.to);
+        }
+        text += ',';
+        JsonText(text, "text", message.text.c_str());
+        text += '}';
+    });
+}
+
+static void JsonStep(std::string& text, const ObjectStep& step, bool withVerb, bool withLevel)
+{
+    text += '{';
+    JsonNumber(text, "timeMs", step.timeMs);
+    if (withVerb) {
+        text += ',';
+        JsonText(text, "verb", step.verb);
+    }
+    text += ',';
+    JsonText(text, "object", step.object);
+    text += ',';
+    JsonText(text, "objectName", step.objectName.c_str());
+    if (withLevel) {
+        text += ',';
+        JsonNumber(text, "level", step.level);
+    }
+    text += '}';
+}
+
+// A JSON number as it stands, or null for what is none (a real's inf or nan).
+static bool IsJsonNumber(const std::string& value)
+{
+    size_t i = 0;
+    if (i < value.size() && value[i] == '-')
+        ++i;
+    size_t digits = i;
+    while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < value.size() && value[i] == '.') {
+        size_t fraction = ++i;
+        while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    if (i < value.size() && (value[i] == 'e' || value[i] == 'E')) {
+        ++i;
+        if (i < value.size() && (value[i] == '+' || value[i] == '-'))
+            ++i;
+        size_t exponent = i;
+        while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
+            ++i;
+        if (i == exponent)
+            return false;
+    }
+    return i == value.size();
+}
+
+// A member whose name is the map's own text (a W3MMD variable): the name
+// escaped like any text.
+static void JsonDataKey(std::string& text, const std::string& name)
+{
+    AppendJsonString(text, name.c_str());
+    text += ':';
+}
+
+static void JsonMmd(std::string& text, const MmdStory& mmd)
+{
+    text += ",\"mmd\":{\"variables\":{";
+    bool first = true;
+    for (const auto& variable : mmd.variables) {
+        text += first ? "" : ",";
+        first = false;
+        JsonDataKey(text, variable.first);
+        AppendJsonString(text, variable.second.c_str());
+    }
+    text += "},\"values\":{";
+    first = true;
+    for (const auto& player : mmd.values) {
+        text += first ? "" : ",";
+        first = false;
+        JsonKey(text, std::to_string(player.first).c_str());
+        text += '{';
+        bool firstValue = true;
+        for (const auto& value : player.second) {
+            text += firstValue ? "" : ",";
+            firstValue = false;
+            auto type = mmd.variables.find(value.first);
+            bool number = type != mmd.variables.end() && (type->second == "int" || type->second == "real");
+            JsonDataKey(text, value.first);
+            if (number && IsJsonNumber(value.second))
+                text += value.second;
+            else
+                AppendJsonString(text, value.second.c_str());
+        }
+        text += '}';
+    }
+    text += "},";
+    JsonArray(text, "events", mmd.events, [&](const MmdEvent& event) {
+        text += '{';
+        JsonNumber(text, "timeMs", event.timeMs);
+        text += ',';
+        JsonText(text, "name", event.name.c_str());
+        text += ',';
+        JsonArray(text, "args", event.args, [&](const std::string& arg) { AppendJsonString(text, arg.c_str()); });
+        text += '}';
+    });
+    text += ",\"flags\":{";
+    first = true;
+    for (const auto& flag : mmd.flags) {
+        text += first ? "" : ",";
+        first = false;
+        JsonText(text, std::to_string(flag.first).c_str(), flag.second.c_str());
+    }
+    text += "}}";
+}
+
+static void JsonGameStory(std::string& text, const Replay& replay)
+{
+    const GameStory& story = replay.story;
+    text += ',';
+    JsonChat(text, replay, "chat", story.chat);
+    text += ',';
+    JsonChat(text, replay, "lobbyChat", story.lobbyChat);
+    text += ',';
+    JsonKey(text, "winner");
+    if (story.winner.known) {
+        text += '{';
+        JsonNumber(text, "team", story.winner.team);
+        text += ',';
+        JsonText(text, "rule", story.winner.rule);
+        text += '}';
+    } else {
+        text += "null";
+    }
+    const GameSettings& settings = story.settings;
+    text += ",\"settings\":{";
+    JsonText(text, "speed", settings.speed.c_str());
+    text += ',';
+    JsonText(text, "visibility", settings.visibility.c_str());
+    text += ',';
+    JsonText(text, "observers", settings.observers.c_str());
+    text += ',';
+    JsonBool(text, "teamsTogether", settings.teamsTogether);
+    text += ',';
+    JsonBool(text, "lockTeams", settings.lockTeams);
+    text += ',';
+    JsonBool(text, "sharedControl", settings.sharedControl);
+    text += ',';
+    JsonBool(text, "randomRaces", settings.randomRaces);
+    text += ',';
+    JsonBool(text, "randomHero", settings.randomHero);
+    text += ',';
+    JsonText(text, "host", settings.host.c_str());
+    text += ',';
+    JsonText(text, "saver", settings.saver.c_str());
+    text += '}';
+    JsonMmd(text, story.mmd);
+}
+
+static void JsonPlayerStory(std::string& text, const PlayerStory& player)
+{
+    text += ',';
+    JsonKey(text, "leftMs");
+    text += player.left ? std::to_string(player.leftMs) : "null";
+    text += ',';
+    if (player.left) {
+        JsonText(text, "leaveReason", player.leaveReason.c_str());
+    } else {
+        JsonKey(text, "leaveReason");
+        text += "null";
+    }
+    text += ',';
+    JsonText(text, "result", GameResultName(player.result));
+    text += ',';
+    JsonNumber(text, "counted", player.counted);
+    text += ',';
+    JsonNumber(text, "apmPresent", player.apmPresent);
+    text += ',';
+    JsonArray(text, "apmTimeline", player.apmTimeline, [&](uint32_t count) { text += std::to_string(count); });
+    const ActionBreakdown& b = player.breakdown;
+    text += ",\"breakdown\":{";
+    JsonNumber(text, "rightClick", b.rightClick);
+    text += ',';
+    JsonNumber(text, "select", b.select);
+    text += ',';
+    JsonNumber(text, "hotkeyAssign", b.hotkeyAssign);
+    text += ',';
+    JsonNumber(text, "hotkeySelect", b.hotkeySelect);
+    text += ',';
+    JsonNumber(text, "ability", b.ability);
+    text += ',';
+    JsonNumber(text, "build", b.build);
+    text += ',';
+    JsonNumber(text, "train", b.train);
+    text += ',';
+    JsonNumber(text, "research", b.research);
+    text += ',';
+    JsonNumber(text, "item", b.item);
+    text += ',';
+    JsonNumber(text, "other", b.other);
+    text += "},";
+    JsonArray(text, "buildOrder", player.buildOrder, [&](const ObjectStep& step) { JsonStep(text, step, true, false); });
+    text += ',';
+    JsonArray(text, "heroes", player.heroes, [&](const HeroStory& hero) {
+        text += '{';
+        JsonText(text, "object", hero.object);
+        text += ',';
+        JsonText(text, "objectName", hero.objectName.c_str());
+        text += ',';
+        JsonNumber(text, "timeMs", hero.timeMs);
+        text += ',';
+        JsonArray(text, "skills", hero.skills, [&](const ObjectStep& step) { JsonStep(text, step, false, true); });
+        text += '}';
+    });
+    text += ',';
+    JsonArray(text, "items", player.items, [&](const ObjectStep& step) { JsonStep(text, step, false, false); });
+}
+
 void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     const bool ownLayout = replay.file != nullptr && ReadingOf(replay.file->format.range).ownLayout;
@@ -394,9 +821,12 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         JsonNumber(text, "actions", player.actionCount);
         text += ',';
         JsonNumber(text, "apm", player.apm);
+        if (const PlayerStory* story = StoryOf(replay, player.id))
+            JsonPlayerStory(text, *story);
         text += '}';
     });
     text += ']';
+    JsonGameStory(text, replay);
     if (options.withActions) {
         text += ",\"actions\":[";
         EntryText name, parameters;

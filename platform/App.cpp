@@ -2,21 +2,23 @@
 
 #include <cstring>
 
+#include "WideText.h"
+
 namespace {
 CWinApp* g_app = nullptr;
 
 std::string ModuleBaseName()
 {
-    char path[MAX_PATH] = "";
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    wchar_t path[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return std::string();
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '/' || *p == ':')
+    const wchar_t* name = path;
+    for (const wchar_t* p = path; *p != L'\0'; ++p) {
+        if (*p == L'\\' || *p == L'/' || *p == L':')
             name = p + 1;
     }
-    std::string base(name);
+    std::string base = Narrow(name);
     size_t dot = base.rfind('.');
     if (dot != std::string::npos)
         base.erase(dot);
@@ -46,9 +48,9 @@ BOOL CWinApp::InitInstance()
 int CWinApp::Run()
 {
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     ExitInstance();
     return static_cast<int>(msg.wParam);

@@ -10,7 +10,7 @@ class CWnd;
 
 class CWinApp {
 public:
-    // A null name means the executable's file name without its extension.
+    // A null name means the executable's file name without its extension. UTF-8.
     explicit CWinApp(const char* appName = nullptr);
     virtual ~CWinApp();
     CWinApp(const CWinApp&) = delete;

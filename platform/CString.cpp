@@ -59,12 +59,12 @@ void CString::Format(const char* format, ...)
 
 BOOL CString::LoadString(UINT id)
 {
-    // LoadStringA cuts a text to the buffer without saying so: grow until it fits.
+    // LoadStringW cuts a text to the buffer without saying so: grow until it fits.
     for (int size = 256; size <= 131072; size *= 2) {
-        std::vector<char> buffer(static_cast<size_t>(size));
-        int length = ::LoadStringA(AfxGetResourceHandle(), id, buffer.data(), size);
+        std::vector<wchar_t> buffer(static_cast<size_t>(size));
+        int length = ::LoadStringW(AfxGetResourceHandle(), id, buffer.data(), size);
         if (length < size - 1) {
-            m_text.assign(buffer.data(), static_cast<size_t>(length > 0 ? length : 0));
+            m_text = Narrow(buffer.data(), length > 0 ? length : 0);
             return length > 0;
         }
     }

@@ -1,8 +1,10 @@
-// CString: an owned, NUL-terminated 8-bit text in the ANSI code page.
+// CString: an owned, NUL-terminated text in UTF-8, the class library's one
+// encoding; it reaches Windows as UTF-16 (WideText.h).
 #pragma once
 
 #include <string>
 
+#include "WideText.h"
 #include "WinTypes.h"
 
 class CString {
@@ -21,6 +23,9 @@ public:
     int GetLength() const { return static_cast<int>(m_text.size()); }
     BOOL IsEmpty() const { return m_text.empty(); }
     operator const char*() const { return m_text.c_str(); }
+    // The text as UTF-16, for a W entry point.
+    std::wstring Wide() const { return Widen(m_text); }
+    static CString FromWide(const wchar_t* text) { return CString(Narrow(text).c_str()); }
 
     // printf-style; the text may have any length.
     void Format(const char* format, ...)

@@ -1,5 +1,6 @@
 // The list view, the menu and the paint context: each call is one Win32 call or
-// message, its result returned as Windows gives it.
+// message, its result returned as Windows gives it. Texts are UTF-8, or UTF-16
+// where the overload takes wchar_t; the W messages carry them.
 #pragma once
 
 #include "Wnd.h"
@@ -10,10 +11,15 @@ public:
     // The new column's index, or -1.
     int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1,
                      int subItem = -1);
+    int InsertColumn(int column, const wchar_t* heading, int format = LVCFMT_LEFT, int width = -1,
+                     int subItem = -1);
     // The row's index (a row beyond the end is appended), or -1.
     int InsertItem(UINT mask, int item, const char* text, UINT state, UINT stateMask, int image,
                    LPARAM lParam);
+    int InsertItem(UINT mask, int item, const wchar_t* text, UINT state, UINT stateMask, int image,
+                   LPARAM lParam);
     BOOL SetItemText(int item, int subItem, const char* text);
+    BOOL SetItemText(int item, int subItem, const wchar_t* text);
     BOOL DeleteAllItems();
     int GetItemCount() const;
     // Owner-data lists: the number of rows.

@@ -20,7 +20,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, cons
         m_ofn.hwndOwner = AfxGetApp()->m_pMainWnd->m_hWnd;
     m_ofn.hInstance = AfxGetInstanceHandle();
     m_ofn.lpstrFile = m_fileName;
-    m_ofn.nMaxFile = sizeof(m_fileName);
+    m_ofn.nMaxFile = MAX_PATH;
     m_ofn.Flags = flags | OFN_EXPLORER;
 
     if (defaultExtension != nullptr) {
@@ -39,10 +39,60 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, cons
     }
 }
 
+namespace {
+// A list of NUL-terminated texts ended by a second NUL (a filter), as UTF-16.
+std::wstring WidenList(const char* list)
+{
+    std::wstring wide;
+    for (const char* item = list; *item != '\0'; item += strlen(item) + 1) {
+        wide += Widen(item);
+        wide.push_back(L'\0');
+    }
+    wide.push_back(L'\0');
+    return wide;
+}
+
+const wchar_t* OrNull(const char* text, const std::wstring& wide)
+{
+    return text != nullptr ? wide.c_str() : nullptr;
+}
+}  // namespace
+
 INT_PTR CFileDialog::DoModal()
 {
-    BOOL chosen = m_openFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
-    return chosen ? IDOK : IDCANCEL;
+    // The UTF-16 copies live until the dialog has closed.
+    std::wstring filter = m_ofn.lpstrFilter != nullptr ? WidenList(m_ofn.lpstrFilter) : std::wstring();
+    std::wstring initialDir = Widen(m_ofn.lpstrInitialDir);
+    std::wstring title = Widen(m_ofn.lpstrTitle);
+    std::wstring defaultExtension = Widen(m_ofn.lpstrDefExt);
+    DWORD maxFile = m_ofn.nMaxFile > 0 ? m_ofn.nMaxFile : 1;
+    std::wstring file(maxFile, L'\0');
+    std::wstring initialFile = Widen(m_ofn.lpstrFile);
+    initialFile.copy(&file[0], maxFile - 1);
+
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = m_ofn.hwndOwner;
+    ofn.hInstance = m_ofn.hInstance;
+    ofn.lpstrFilter = m_ofn.lpstrFilter != nullptr ? filter.c_str() : nullptr;
+    ofn.nFilterIndex = m_ofn.nFilterIndex;
+    ofn.lpstrFile = &file[0];
+    ofn.nMaxFile = maxFile;
+    ofn.lpstrInitialDir = OrNull(m_ofn.lpstrInitialDir, initialDir);
+    ofn.lpstrTitle = OrNull(m_ofn.lpstrTitle, title);
+    ofn.Flags = m_ofn.Flags;
+    ofn.lpstrDefExt = OrNull(m_ofn.lpstrDefExt, defaultExtension);
+
+    BOOL chosen = m_openFileDialog ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    if (!chosen)
+        return IDCANCEL;
+    std::string path = Narrow(file.c_str());
+    memset(m_fileName, 0, sizeof(m_fileName));
+    path.copy(m_fileName, sizeof(m_fileName) - 1);
+    m_ofn.lpstrFile = m_fileName;
+    m_ofn.Flags = ofn.Flags;
+    m_ofn.nFilterIndex = ofn.nFilterIndex;
+    return IDOK;
 }
 
 CString CFileDialog::GetPathName() const

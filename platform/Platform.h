@@ -6,4 +6,5 @@
 #include "Dialog.h"
 #include "FileDialog.h"
 #include "CString.h"
+#include "WideText.h"
 #include "Wnd.h"

@@ -1,5 +1,6 @@
-// The Windows headers as the class library uses them: ANSI entry points, the list
-// view and the common dialogs.
+// The Windows headers as the class library uses them: the list view and the
+// common dialogs. The library calls the W entry points by name (its texts are
+// UTF-8, WideText.h), so nothing depends on UNICODE being defined.
 #pragma once
 
 #ifndef NOMINMAX

@@ -13,26 +13,36 @@ HWND CWnd::Detach()
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 {
-    return ::SendMessageA(m_hWnd, message, wParam, lParam);
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
 }
 
 void CWnd::SetWindowText(const char* text)
 {
-    ::SetWindowTextA(m_hWnd, text);
+    ::SetWindowTextW(m_hWnd, Widen(text).c_str());
+}
+
+void CWnd::SetWindowText(const wchar_t* text)
+{
+    ::SetWindowTextW(m_hWnd, text);
 }
 
 void CWnd::SetDlgItemText(int id, const char* text)
 {
-    ::SetDlgItemTextA(m_hWnd, id, text);
+    ::SetDlgItemTextW(m_hWnd, id, Widen(text).c_str());
+}
+
+void CWnd::SetDlgItemText(int id, const wchar_t* text)
+{
+    ::SetDlgItemTextW(m_hWnd, id, text);
 }
 
 void CWnd::GetDlgItemText(int id, CString& text) const
 {
     HWND item = ::GetDlgItem(m_hWnd, id);
-    int length = item != nullptr ? ::GetWindowTextLengthA(item) : 0;
-    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-    ::GetDlgItemTextA(m_hWnd, id, buffer.data(), static_cast<int>(buffer.size()));
-    text = buffer.data();
+    int length = item != nullptr ? ::GetWindowTextLengthW(item) : 0;
+    std::vector<wchar_t> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+    ::GetDlgItemTextW(m_hWnd, id, buffer.data(), static_cast<int>(buffer.size()));
+    text = CString::FromWide(buffer.data());
 }
 
 HWND CWnd::GetDlgItem(int id) const
@@ -55,7 +65,7 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type)
 {
     if (caption == nullptr && AfxGetApp() != nullptr)
         caption = AfxGetApp()->m_pszAppName;
-    return ::MessageBoxA(m_hWnd, text, caption, type);
+    return ::MessageBoxW(m_hWnd, Widen(text).c_str(), caption != nullptr ? Widen(caption).c_str() : nullptr, type);
 }
 
 BOOL CWnd::IsIconic() const

@@ -38,9 +38,13 @@ public:
     void Attach(HWND hwnd) { m_hWnd = hwnd; }
     HWND Detach();
 
+    // SendMessageW: the window gets text messages as UTF-16.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // Texts are UTF-8 (or UTF-16 as given); Windows gets them as UTF-16.
     void SetWindowText(const char* text);
+    void SetWindowText(const wchar_t* text);
     void SetDlgItemText(int id, const char* text);
+    void SetDlgItemText(int id, const wchar_t* text);
     void GetDlgItemText(int id, CString& text) const;
     HWND GetDlgItem(int id) const;
     HMENU GetSystemMenu(BOOL revert) const;

@@ -6,6 +6,7 @@
 #include "Statistics.h"
 #include "base/Diagnostics.h"
 #include "names/ActionNames.h"
+#include "story/TellStory.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
     // The classic reading keeps the pick alone.
     if (reading.ownLayout)
         TellPlayedRaces(replay, replay->actions);
+    if (replay->tellStory)
+        TellStory(&replay->story, *replay, replay->actions, format.actions);
     return true;
 }
 
@@ -102,6 +105,7 @@ void Forget(Replay* replay)
     replay->actions.Clear();
     ReleaseGameInfo(replay);
     replay->walk = CommandWalk();
+    replay->story = GameStory();
 }
 
 }  // namespace

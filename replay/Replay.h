@@ -5,6 +5,7 @@
 #include "blocks/ActionList.h"
 #include "container/ReplayFile.h"
 #include "header/GameHeader.h"
+#include "story/Story.h"
 
 struct DiagnosticSink;
 
@@ -12,9 +13,13 @@ struct Replay : GameInfo {
     ReplayFile* file = nullptr;  // owned
     ActionList actions;          // borrows file->data
     CommandWalk walk;            // how the command blocks of a versioned reading walked
+    GameStory story;             // the chat, the results, each player's story (story/TellStory.h)
     // Whether a versioned load walks every command block action by action even when
     // the header tells the numbering (for checks; it costs time).
     bool walkEveryCommandBlock = false;
+    // Whether the load tells the game's story (story/TellStory.h); a view that shows
+    // none of it skips the pass, which costs a fifth of a load.
+    bool tellStory = true;
     // Where the load's diagnostics go (borrowed; null: the default sink).
     const DiagnosticSink* diagnostics = nullptr;
 
@@ -27,8 +32,9 @@ struct Replay : GameInfo {
 
 // Loads the replay at path into replay, replacing what it held. True when the file
 // was read, its game header parsed and its data scanned to the end; then every
-// player record holds its actionCount and apm, and in a reading of the file's own
-// layout a Random pick its playedRace (Statistics.h). False otherwise; the entries are
+// player record holds its actionCount and apm, in a reading of the file's own
+// layout a Random pick its playedRace (Statistics.h), and story the game's story
+// (empty when memory ran out for it). False otherwise; the entries are
 // then those of the failed scan, or none, never entries of a released buffer.
 //
 // The file's own header chooses the reading (Readings.h), settled at two points:

@@ -23,13 +23,16 @@ windows_path="Z:$(realpath "$replay" | tr / '\\')"
 source scripts/wine-window.sh "$build"
 sleep 0.5
 xdotool key --window "$main" space
-open=$(wait_for "Open")
+open=$(wait_for "(Open|打开)")  # Wine names it in the locale's language
 sleep 1
 xdotool type --window "$open" --delay 20 "$windows_path"
 xdotool key --window "$open" Return
 sleep 2
+# Wine may give the main window another X window once the file dialog is gone.
+main=$(wait_for "Vesmark 1.00E")
 xdotool mousemove --window "$main" 300 8  # out of the way of the lists
 import -window "$main" "$out/$name"
-xdotool key --window "$main" Escape
+# Best effort: the exit ends the program in any case.
+xdotool key --window "$main" Escape 2>/dev/null || true
 sleep 0.5
 echo "wrote $out/$name"

@@ -30,6 +30,7 @@ xdotool key Return
 about=$(wait_for "About vesmark")
 sleep 1
 import -window "$about" "$out/about-box.png"
-xdotool key --window "$about" Return
+# Best effort: the exit ends the program in any case.
+xdotool key --window "$about" Return 2>/dev/null || true
 sleep 0.5
 echo "wrote $out/main-window.png, $out/system-menu.png and $out/about-box.png"

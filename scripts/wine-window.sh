@@ -2,6 +2,8 @@
 # on the current (virtual) display and gives its main window in $main, with
 # wait_for to find the program's other windows by name.
 export WINEPREFIX="$PWD/$1/wineprefix" WINEDEBUG=-all
+# The code page that scripts/wine-intl.sh --codepage gave the prefix.
+[ -f "$WINEPREFIX/vesmark-locale.env" ] && source "$WINEPREFIX/vesmark-locale.env" 2>/dev/null
 
 wait_for() {  # window name -> X window id
   for _ in $(seq 1 100); do

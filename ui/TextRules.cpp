@@ -5,6 +5,7 @@
 
 #include "Replay.h"
 #include "base/Text.h"
+#include "base/Unicode.h"
 #include "names/EntryTexts.h"
 
 namespace {
@@ -94,6 +95,35 @@ void ActionCellText(const Replay* replay, int row, int column, char* buffer, int
         length = room;
     memcpy(buffer, text, length);
     buffer[length] = '\0';
+}
+
+int ActionCellTextUtf16(const Replay* replay, int row, int column, char16_t* buffer, int capacity)
+{
+    if (buffer == nullptr || capacity <= 0)
+        return -1;
+    EntryText cell;
+    const char* text = ActionCellFullText(replay, row, column, &cell);
+    if (text == nullptr)
+        return -1;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t n = strlen(text);
+    size_t room = static_cast<size_t>(capacity) - 1;
+    size_t written = 0;
+    for (size_t at = 0; at < n;) {
+        uint32_t codePoint = 0;
+        at += DecodeCharacter(bytes + at, n - at, &codePoint);
+        size_t units = codePoint >= 0x10000 ? 2 : 1;
+        if (written + units > room)
+            break;
+        if (units == 2) {
+            buffer[written++] = static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+            buffer[written++] = static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+        } else {
+            buffer[written++] = static_cast<char16_t>(codePoint);
+        }
+    }
+    buffer[written] = u'\0';
+    return static_cast<int>(written);
 }
 
 const char* FileNamePart(const char* path, const char* separators)

@@ -25,6 +25,13 @@ void FormatGameTime(uint32_t timeMs, char buffer[kGameTimeTextSize]);
 // for capacity <= 0 or another column; the empty text for rows at or past count.
 void ActionCellText(const Replay* replay, int row, int column, char* buffer, int capacity);
 
+// The same cell as UTF-16, the game's text read by the one rule (base/Unicode.h):
+// at most capacity - 1 units and a terminator, cut before a character that does
+// not fit whole (no half of a surrogate pair); nothing for capacity <= 0 or
+// another column. Returns the units written, -1 when nothing was. For the
+// dialog's wide list view.
+int ActionCellTextUtf16(const Replay* replay, int row, int column, char16_t* buffer, int capacity);
+
 // The same cell's whole text, uncut, for callers with room for any length (the
 // command line). It lies in the replay data, in a constant table or in *text,
 // valid until *text is used again. The empty text for rows at or past count (and

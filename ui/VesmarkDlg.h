@@ -40,8 +40,10 @@ protected:
     // The folder of the game's program (up to its last backslash) from the
     // registry; folder unchanged when there is no usable value.
     void GetGameFolder(CString& folder);
-    // The actions list's cell texts (VesmarkDlgActions.cpp).
+    // The actions list's cell texts (VesmarkDlgActions.cpp): as UTF-16 to the list
+    // itself, in the ANSI code page to whoever asks with LVN_GETDISPINFOA.
     void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnGetDispInfoAnsi(NMHDR* pNMHDR, LRESULT* pResult);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,32 +1,54 @@
 // The Load Replay command of the main dialog: the game's replay folder from the
 // registry, the open-file dialog, the load, and the summary display.
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "TextRules.h"
+#include "base/Unicode.h"
 #include "VesmarkDlg.h"
 
 namespace {
-const char kGameKey[] = "Software\\Blizzard Entertainment\\Warcraft III";
+const wchar_t kGameKey[] = L"Software\\Blizzard Entertainment\\Warcraft III";
 const char kReplayFilter[] = "Replay (*.w3g)|*.w3g|All Files (*.*)|*.*||";
+// The read takes at most 255 characters: 255 UTF-16 units of a text value, or 255
+// bytes of any other type, which the ANSI reading took as code-page text.
+const DWORD kProgramLimit = 255;
+
+bool IsTextType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
 }  // namespace
 
 void CVesmarkDlg::GetGameFolder(CString& folder)
 {
-    // RegCreateKeyA: the game's key is created, empty, when it is missing.
+    // RegCreateKeyW: the game's key is created, empty, when it is missing.
     HKEY key;
-    if (RegCreateKeyA(HKEY_CURRENT_USER, kGameKey, &key) != ERROR_SUCCESS)
+    if (RegCreateKeyW(HKEY_CURRENT_USER, kGameKey, &key) != ERROR_SUCCESS)
         return;
-    // One byte more than the read may fill, so that the text always ends.
-    char program[256] = {};
+    // One unit more than the read may fill, so that the text always ends.
+    wchar_t program[kProgramLimit + 1] = {};
     DWORD type = 0;
-    DWORD size = 255;
-    LONG result = RegQueryValueExA(key, "Program", nullptr, &type, reinterpret_cast<BYTE*>(program), &size);
-    if (result == ERROR_SUCCESS) {
-        // A value stored without its terminator ends after the bytes read.
-        program[size < 255 ? size : 255] = '\0';
-        if (char* lastBackslash = strrchr(program, '\\'))
-            lastBackslash[1] = '\0';
-        folder = program;
+    DWORD size = kProgramLimit * sizeof(wchar_t);
+    LONG result = RegQueryValueExW(key, L"Program", nullptr, &type, reinterpret_cast<BYTE*>(program), &size);
+    if (result == ERROR_SUCCESS && (IsTextType(type) || size <= kProgramLimit)) {
+        std::wstring text;
+        if (IsTextType(type)) {
+            // A value stored without its terminator ends after the units read.
+            text.assign(program, wcsnlen(program, size / sizeof(wchar_t)));
+        } else {
+            // Other types arrive as their bytes: the code-page text they always were.
+            const char* bytes = reinterpret_cast<const char*>(program);
+            int n = static_cast<int>(strnlen(bytes, size));
+            text.resize(static_cast<size_t>(n));
+            if (n > 0)
+                text.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, bytes, n, &text[0], n)));
+        }
+        size_t lastBackslash = text.rfind(L'\\');
+        if (lastBackslash != std::wstring::npos)
+            text.erase(lastBackslash + 1);
+        folder = CString::FromWide(text.c_str());
     }
     RegCloseKey(key);
 }
@@ -74,8 +96,10 @@ void CVesmarkDlg::OnLoadReplay()
         if (player == nullptr)
             continue;
         // Past the last row is appended: the rows keep table order without gaps.
-        int row = m_playersList.InsertItem(LVIF_TEXT | LVIF_IMAGE, i,
-                                           player->name != nullptr ? player->name : "", 0, 0, 0, 0);
+        // Names are the game's bytes, shown by the one text rule.
+        std::u16string name = TextToUtf16(player->name != nullptr ? player->name : "");
+        int row = m_playersList.InsertItem(LVIF_TEXT | LVIF_IMAGE, i, reinterpret_cast<const wchar_t*>(name.c_str()),
+                                           0, 0, 0, 0);
         if (row < 0)
             continue;
         CString number;
@@ -86,7 +110,7 @@ void CVesmarkDlg::OnLoadReplay()
         m_playersList.SetItemText(row, 3, number);
     }
 
-    m_mapName = m_replay.mapName != nullptr ? m_replay.mapName : "";
+    m_mapName = m_replay.mapName != nullptr ? TextToUtf8(m_replay.mapName, strlen(m_replay.mapName)).c_str() : "";
     m_title.Format(kTitleFormat, FileNamePart(path, "\\"), GameTypeName(&m_replay));
     char duration[kGameTimeTextSize];
     FormatGameTime(m_replay.durationMs, duration);

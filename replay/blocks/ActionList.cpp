@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "actions/ActionTable.h"
 #include "base/Cursor.h"
@@ -47,6 +48,16 @@ private:
                 int64_t n = rule.lengthBytes == 1 ? cursor_.Byte(rule.lengthAt) : cursor_.U16(rule.lengthAt);
                 if (!cursor_.Skip(rule.size + n))
                     return false;
+                break;
+            }
+            case BlockKind::Chat: {
+                if (!cursor_.Need(rule.lengthAt + rule.lengthBytes))
+                    return false;
+                int64_t n = cursor_.U16(rule.lengthAt);
+                int64_t at = cursor_.position;
+                if (!cursor_.Skip(rule.size + n))
+                    return false;
+                list_.AppendMark(&list_.chats, static_cast<int32_t>(at), static_cast<int32_t>(rule.size + n));  // dropped without room
                 break;
             }
             case BlockKind::LeaveGame:
@@ -120,6 +131,8 @@ private:
                 return true;  // a subgroup that ends the slot exactly is not listed
             if (!IsMenu(meaning))
                 list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
+            else
+                list_.AppendMark(&list_.menus, entry.offset, entry.length);
         } while (remaining > 0);
         return true;
     }
@@ -157,8 +170,13 @@ private:
                 if (!WalkActions(walk_->sets[i], actions, l))
                     ++walk_->failures[i];
         }
-        if (l == 0 || !Listed(actions, l, ending))
+        if (l == 0)
             return;
+        if (!Listed(actions, l, ending)) {
+            if (IsMenu(ActionRowOf(set_, actions[0]).meaning))
+                list_.AppendMark(&list_.menus, static_cast<int32_t>(cursor_.position), 3 + l);
+            return;
+        }
         ActionEntry entry = NewEntry(0x1F);  // a time slot's command block, whatever the slot's type
         entry.playerId = *cursor_.Checked(0);
         entry.actionId = actions[0];
@@ -233,8 +251,30 @@ bool ActionList::AppendEntry(const ActionEntry& entry)
     return true;
 }
 
+bool ActionList::AppendMark(BlockMarks* marks, int32_t offset, int32_t length)
+{
+    if (marks->count >= marks->capacity) {
+        if (marks->capacity > INT32_MAX / 2 - 16)
+            return false;
+        int32_t grown = marks->capacity * 2 + 16;
+        if (static_cast<size_t>(grown) > SIZE_MAX / sizeof(BlockMark))
+            return false;
+        void* array = realloc(marks->marks, static_cast<size_t>(grown) * sizeof(BlockMark));
+        if (array == nullptr)
+            return false;
+        marks->marks = static_cast<BlockMark*>(array);
+        marks->capacity = grown;
+    }
+    marks->marks[marks->count++] = BlockMark{gameTimeMs, offset, length};
+    return true;
+}
+
 void ActionList::Clear()
 {
+    for (BlockMarks* marks : {&chats, &menus}) {
+        free(marks->marks);
+        *marks = BlockMarks();
+    }
     free(entries);
     entries = nullptr;
     capacity = 0;

@@ -32,6 +32,22 @@ struct ActionEntry {
     int32_t length;  // raw bytes: 13, or l + 3
 };
 
+// Blocks kept beside the entries, which they are not: a chat block (0x20 of 1.07
+// on; its bytes behind the type: player id, u16 n, n bytes) or a command block
+// that is not listed because a menu opens it (player id, u16 l, l bytes), and
+// when it came.
+struct BlockMark {
+    uint32_t timeMs;
+    int32_t offset;  // from the start of the stream
+    int32_t length;
+};
+
+struct BlockMarks {
+    BlockMark* marks = nullptr;  // owned by the list
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
 struct ActionList {
     ActionEntry* entries = nullptr;  // owned
     int32_t capacity = 0;            // 0 or a multiple of 1000
@@ -41,6 +57,8 @@ struct ActionList {
     uint32_t gameTimeMs = 0;
     const unsigned char* cursor = nullptr;      // where the scan stopped
     mutable std::atomic<uint8_t> customMap{0};  // 0 not told yet, 1 melee, 2 custom
+    BlockMarks chats;
+    BlockMarks menus;
 
     ActionList() = default;
     ActionList(const ActionList&) = delete;
@@ -77,6 +95,9 @@ struct ActionList {
     // Adds a copy stamped with the current game time. False, with the list
     // unchanged, when the array cannot grow by another 1000 entries.
     bool AppendEntry(const ActionEntry& entry);
+    // Adds a mark stamped with the current game time; false, with the marks
+    // unchanged, when there is no room.
+    bool AppendMark(BlockMarks* marks, int32_t offset, int32_t length);
 };
 
 // The entry's raw bytes; *lengthOut (may be null) receives their number.

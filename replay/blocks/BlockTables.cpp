@@ -49,7 +49,7 @@ constexpr BlockTable kLaterBlocks = Build({
     {0x17, 0x17, kLeave},
     {0x1A, 0x1C, kFour},
     {0x1E, 0x1F, {BlockKind::TimeSlot, 4, 0, 0}},
-    {0x20, 0x20, {BlockKind::LengthPrefixed, 3, 1, 2}},
+    {0x20, 0x20, {BlockKind::Chat, 3, 1, 2}},
     {0x22, 0x22, kByteLength},
     {0x23, 0x23, {BlockKind::Skip, 10, 0, 0}},
     {0x2F, 0x2F, {BlockKind::Skip, 8, 0, 0}},

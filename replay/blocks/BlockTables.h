@@ -26,6 +26,7 @@ enum class BlockKind : uint8_t {
     LeaveGame,        // 13 bytes, listed
     ClassicTimeSlot,  // the classic reading's time slot, walked as its counts say
     TimeSlot,         // a time slot whose command blocks lie wholly inside it
+    Chat,             // player id, u16 n, n bytes; marked for the story
 };
 
 struct BlockRule {

@@ -74,6 +74,10 @@ struct GameInfo {
     uint32_t durationMs = 0;
     char* fullNames = nullptr;  // owned: names that metadata records carry in full
     uint8_t metadataId = 0;     // 0x39 or 0x38 when the header holds metadata records
+    // The first four bytes of the decoded settings (speed, visibility and
+    // observers, teams, options), when the versioned header holds them.
+    bool hasSettings = false;
+    uint8_t settings[4] = {};
 
     GameInfo() = default;
     GameInfo(const GameInfo&) = delete;

@@ -133,6 +133,9 @@ void Clear(GameInfo* info, int32_t version, uint32_t durationMs)
     info->battleNetLadder = false;
     info->fullNames = nullptr;
     info->metadataId = 0;
+    info->hasSettings = false;
+    for (uint8_t& byte : info->settings)
+        byte = 0;
     info->version = version;
     info->durationMs = durationMs;
 }

@@ -68,6 +68,10 @@ bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length, co
         return false;
     }
     size_t size = DecodeSettings(stored, length, decoded);
+    if (size >= sizeof info->settings) {
+        memcpy(info->settings, decoded, sizeof info->settings);
+        info->hasSettings = true;
+    }
     bool ok = false;
     if (size > kSettingsLead) {
         const unsigned char* path = decoded + kSettingsLead;

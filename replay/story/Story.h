@@ -55,13 +55,15 @@ struct PlayerStory {
     uint32_t playerId = 0;
     bool left = false;
     uint32_t leftMs = 0;
-    std::string leaveReason;
+    std::string leaveReason;       // the leave record's result in words: "won", "lost", ...
+    uint32_t leaveReasonCode = 0;  // the leave record's reason and result as stored
+    uint32_t leaveResultCode = 0;
     GameResult result = GameResult::Unknown;
     uint32_t counted = 0;
     uint32_t apmPresent = 0;             // counted actions per minute of the time he stayed
     std::vector<uint32_t> apmTimeline;   // counted actions in each minute of game time
     ActionBreakdown breakdown;
-    std::vector<ObjectStep> buildOrder;  // every train, build and research
+    std::vector<ObjectStep> buildOrder;  // every train, build and research; each hero's first summon
     std::vector<HeroStory> heroes;
     std::vector<ObjectStep> items;
 };

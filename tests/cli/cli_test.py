@@ -29,6 +29,15 @@ BASIC_HEAD = (
     "Moon     Night Elf        3    2\n"
     "Watcher  Observer         0    0\n"
 )
+BASIC_STORY = (
+    "\n"
+    "Results\n"
+    "Player   Result   Left      Leave record                Counted  Counted APM\n"
+    "Grubby   win      -         -                                 2            1\n"
+    "Moon     loss     00:00:01  lost (buildings destroyed)        1           48\n"
+    "Watcher  unknown  -         -                                 0            0\n"
+    "Winner: team 0 (last team standing)\n"
+)
 BASIC_ACTIONS = (
     "\n"
     "Time      Player   Action         Parameters\n"
@@ -53,18 +62,34 @@ BASIC_TSV_ACTIONS = (
     "action\t00:00:01\tMoon\t1A\t\n"
     "action\t00:00:01\tMoon\tLeave Game\t0001 02 08 00 00 00 00 00 00 00 \n"
 )
+def story(left_ms, leave_reason, result, apm_present, timeline, build_order=(), **breakdown):
+    """A player's story members: how he ended, his counted APM and timeline, the kinds of
+    actions he counted (as keywords), his build order."""
+    kinds = ("rightClick", "select", "hotkeyAssign", "hotkeySelect", "ability", "build", "train",
+             "research", "item", "other")
+    return {"leftMs": left_ms, "leaveReason": leave_reason, "result": result,
+            "counted": sum(breakdown.values()), "apmPresent": apm_present, "apmTimeline": timeline,
+            "breakdown": {kind: breakdown.get(kind, 0) for kind in kinds},
+            "buildOrder": list(build_order), "heroes": [], "items": []}
+
+
 BASIC_JSON = {
     "file": "basic.w3g", "title": "basic.w3g (1v1 or FFA)", "map": "(2)EchoIsles",
     "mapPath": "Maps\\FrozenThrone\\(2)EchoIsles", "gameType": 1, "gameTypeName": "1v1 or FFA",
     "version": 4, "durationMs": 61999, "duration": "00:01:01",
     "players": [
         {"id": 1, "name": "Grubby", "race": "Orc", "raceFlags": 2, "team": 0, "colour": 0,
-         "actions": 2, "apm": 1},
+         "actions": 2, "apm": 1, **story(None, None, "win", 1, [2, 0], hotkeySelect=1, ability=1)},
         {"id": 2, "name": "Moon", "race": "Night Elf", "raceFlags": 4, "team": 1, "colour": 1,
-         "actions": 3, "apm": 2},
+         "actions": 3, "apm": 2, **story(1250, "lost (buildings destroyed)", "loss", 48, [1, 0], ability=1)},
         {"id": 3, "name": "Watcher", "race": "Observer", "raceFlags": 32, "team": 12, "colour": 12,
-         "actions": 0, "apm": 0},
+         "actions": 0, "apm": 0, **story(None, None, "unknown", 0, [0, 0])},
     ],
+    "chat": [], "lobbyChat": [], "winner": {"team": 0, "rule": "last team standing"},
+    "settings": {"speed": "", "visibility": "", "observers": "", "teamsTogether": False, "lockTeams": False,
+                 "sharedControl": False, "randomRaces": False, "randomHero": False, "host": "Host",
+                 "saver": ""},
+    "mmd": {"variables": {}, "values": {}, "events": [], "flags": {}},
     "actions": [
         {"time": "00:00:00", "timeMs": 250, "playerId": 1, "player": "Grubby", "blockType": 31,
          "actionId": 16, "action": "Train", "parameters": "Orc peo"},
@@ -177,7 +202,7 @@ def tsv_escape(field):
 class OutputModes(unittest.TestCase):
     def test_each_mode_exactly(self):
         cases = [
-            ("terminal", ["basic.w3g"], BASIC_HEAD + BASIC_ACTIONS),
+            ("terminal", ["basic.w3g"], BASIC_HEAD + BASIC_STORY + BASIC_ACTIONS),
             ("terminal summary", ["--summary", "basic.w3g"], BASIC_HEAD),
             ("terminal, no map and no entries", ["empty.w3g"], EMPTY_HUMAN),
             ("tsv", ["--tsv", "basic.w3g"], BASIC_TSV_HEAD + BASIC_TSV_ACTIONS),
@@ -243,11 +268,13 @@ class PlayedRace(unittest.TestCase):
         self.assertEqual((code, err), (0, ""))
         document = json.loads(out)
         self.assertEqual(document["gameTypeName"], "1v1 ladder")
+        wisp = {"timeMs": 250, "verb": "train", "object": "ewsp", "objectName": "Wisp"}
         self.assertEqual(document["players"], [
             {"id": 1, "name": "Grubby", "race": "Orc", "raceFlags": 2, "team": 0, "colour": 0,
-             "actions": 0, "apm": 0},
+             "actions": 0, "apm": 0, **story(None, None, "loss", 0, [0])},
             {"id": 2, "name": "Moon", "race": "Random (Night Elf)", "raceFlags": 32,
-             "playedRace": "Night Elf", "team": 1, "colour": 1, "actions": 3, "apm": 3},
+             "playedRace": "Night Elf", "team": 1, "colour": 1, "actions": 3, "apm": 3,
+             **story(250, "won", "win", 480, [2], [wisp, wisp], train=2)},
         ])
 
 class Names(unittest.TestCase):
@@ -320,6 +347,15 @@ UNICODE_HUMAN = (
     "Ame\u0301lie           Undead           1    6\n"
     "Caf\u00e9\\x81         Human            1    6\n"
     "\n"
+    "Results\n"
+    "Player           Result   Left  Leave record  Counted  Counted APM\n"
+    "\u0421\u0435\u0440\u0433\u0435\u0439           unknown  -     -                   1            6\n"
+    "\u5c0f\u732b\u7231\u5e72\u51c0#3102  unknown  -     -                   1            6\n"
+    "\u5c0f\u732b\u00e7\u02c6           unknown  -     -                   1            6\n"
+    "Ame\u0301lie           unknown  -     -                   1            6\n"
+    "Caf\u00e9\\x81         unknown  -     -                   1            6\n"
+    "Winner: not told\n"
+    "\n"
     "Time      Player           Action         Parameters\n"
     "00:00:00  \u0421\u0435\u0440\u0433\u0435\u0439           HotKey Select  1\n"
     "00:00:00  \u5c0f\u732b\u7231\u5e72\u51c0#3102  HotKey Select  2\n"
@@ -340,8 +376,10 @@ class UnicodeNames(unittest.TestCase):
         lines = UNICODE_HUMAN.split("\n")
         for line in lines[5:10]:
             self.assertEqual(columns(line[:re.search(r"  +(?=\S)", line).end()]), lines[4].index("Race"), line)
-        for line in lines[12:17]:
-            self.assertEqual(columns(line[:line.index("HotKey")]), lines[11].index("Action"), line)
+        for line in lines[13:18]:
+            self.assertEqual(columns(line[:line.index("unknown")]), lines[12].index("Result"), line)
+        for line in lines[21:26]:
+            self.assertEqual(columns(line[:line.index("HotKey")]), lines[20].index("Action"), line)
 
     def test_terminal_shows_other_bytes_by_the_rule(self):
         code, out, err = run(ODD_FILE)

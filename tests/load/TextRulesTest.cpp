@@ -238,3 +238,68 @@ TEST(TextRulesTest, ActionCellTextOfAnEmptyReplay)
     EXPECT_EQ(Cell(replay, 0, 0), "");
     EXPECT_EQ(Cell(replay, 0, 3), "");
 }
+
+namespace {
+
+// One entry of a player whose name is `name` (its bytes as stored).
+std::string OneNameReplay(const std::string& name)
+{
+    ReplayPlan plan;
+    plan.header.hostName = name;
+    plan.header.playerCount = 1;
+    plan.header.slots = {{1, 0, 0, 0, 1, 0}};
+    DataWriter data;
+    data.TimeSlot(250, {CommandBlock(1, {0x01})});
+    data.End();
+    plan.data = data.Get();
+    return WriteTempFile(ReplayBytes(plan));
+}
+
+std::u16string WideCell(const Replay& replay, int row, int column, int capacity, int* written = nullptr)
+{
+    std::u16string buffer(static_cast<size_t>(capacity > 0 ? capacity : 1), u'\x7F');
+    int n = ActionCellTextUtf16(&replay, row, column, &buffer[0], capacity);
+    if (written != nullptr)
+        *written = n;
+    return buffer.substr(0, buffer.find(u'\0'));
+}
+
+}  // namespace
+
+// The dialog's wide cells: the game's bytes by the one text rule, cut by UTF-16
+// units but never inside a character.
+TEST(TextRulesTest, ActionCellTextUtf16ReadsTheRuleAndCutsWholeCharacters)
+{
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int capacity;
+        std::u16string text;
+    } rows[] = {
+        {"Cyrillic", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", 260, u"\u0418\u0432\u0430\u043D"},
+        {"Chinese", "\xE5\xB0\x8F\xE7\x8C\xAB#3102", 260, u"\u5C0F\u732B#3102"},
+        {"Windows-1252 bytes", "M\xFCller\x80\x81", 260, u"M\u00FCller\u20AC\u0081"},
+        {"a character cut by the game", "ab\xE5\xB0", 260, u"ab\u00E5\u00B0"},
+        {"cut to capacity - 1 units", "\xD0\x98\xD0\xB2\xD0\xB0", 3, u"\u0418\u0432"},
+        {"a pair fits whole", "a\xF0\x9F\x98\x80", 4, u"a\U0001F600"},
+        {"no half of a pair", "a\xF0\x9F\x98\x80", 3, u"a"},
+        {"capacity 1: the terminator", "abc", 1, u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Replay replay;
+        ASSERT_TRUE(LoadReplay(&replay, OneNameReplay(row.bytes).c_str()));
+        int written = 0;
+        EXPECT_EQ(WideCell(replay, 0, 1, row.capacity, &written), row.text);
+        EXPECT_EQ(written, static_cast<int>(row.text.size()));
+    }
+
+    Replay replay;
+    ASSERT_TRUE(LoadReplay(&replay, OneNameReplay("Host").c_str()));
+    EXPECT_EQ(WideCell(replay, 0, 0, 16), u"00:00:00");
+    EXPECT_EQ(WideCell(replay, 5, 1, 16), u"") << "a row without an entry is blank";
+    std::u16string untouched = u"xxxx";
+    EXPECT_EQ(ActionCellTextUtf16(&replay, 0, 4, &untouched[0], 4), -1) << "no such column";
+    EXPECT_EQ(ActionCellTextUtf16(&replay, 0, 1, &untouched[0], 0), -1) << "no room";
+    EXPECT_EQ(untouched, u"xxxx");
+}

@@ -115,7 +115,8 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 {
     if (message == WM_NOTIFY) {
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->idFrom == IDC_ACTIONS && header->code == LVN_GETDISPINFOA)
+        // The dialog is a Unicode window: its list asks with the W code.
+        if (header->idFrom == IDC_ACTIONS && (header->code == LVN_GETDISPINFOW || header->code == LVN_GETDISPINFOA))
             ++cellRequests;
     }
     return CallWindowProcA(dialogProc, window, message, wParam, lParam);

@@ -260,10 +260,14 @@ HWND OpenFileDialog(HWND dialog)
     return WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog);
 }
 
+// Wine's file dialog answers in its own character set, whatever the message's: a
+// dialog run by GetOpenFileNameW fills the buffer with UTF-16.
 std::string FolderOf(HWND fileDialog)
 {
-    char folder[MAX_PATH] = "";
-    SendMessageA(fileDialog, CDM_GETFOLDERPATH, sizeof(folder), reinterpret_cast<LPARAM>(folder));
+    wchar_t wide[MAX_PATH] = L"";
+    SendMessageW(fileDialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(wide));
+    char folder[3 * MAX_PATH] = "";
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, folder, sizeof(folder), nullptr, nullptr);
     return FullPath(folder);
 }
 
@@ -699,4 +703,281 @@ TEST_F(LoadCommand, TheProgramLoadsAReplayAndNamesItselfInTheMessageBox)
         TerminateProcess(process.hProcess, 99);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+}
+
+// ---- names in any script ---------------------------------------------------------
+
+namespace {
+
+using WideRows = std::vector<std::vector<std::wstring>>;
+
+// The game writes names and the map path as UTF-8; older files hold code-page
+// bytes, and Reforged cuts names inside a character.
+struct NamedPlayer {
+    std::string bytes;
+    std::wstring shown;
+};
+
+// One player a position (race Orc), each with one entry, on the map `mapPath`.
+Bytes NamedReplay(const std::vector<NamedPlayer>& players, const std::string& mapPath)
+{
+    fixture::ReplayPlan plan;
+    plan.header.hostName = players[0].bytes;
+    plan.header.playerCount = static_cast<int32_t>(players.size());
+    plan.header.mapPath = mapPath;
+    std::vector<Bytes> blocks;
+    for (size_t i = 0; i < players.size(); ++i) {
+        uint8_t id = static_cast<uint8_t>(i + 1);
+        if (i > 0) {
+            fixture::OtherPlayer other;
+            other.id = id;
+            other.name = players[i].bytes;
+            plan.header.others.push_back(other);
+        }
+        plan.header.slots.push_back({id, 0, id, id, 2});
+        blocks.push_back(CommandBlock(id, {0x18, 0x02}));
+    }
+    DataWriter data;
+    data.TimeSlot(1000, blocks);
+    data.End();
+    plan.data = data.Get();
+    plan.durationMs = 60000;
+    return fixture::ReplayBytes(plan);
+}
+
+const std::vector<NamedPlayer> kUtf8Players = {
+    {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", L"\u0418\u0432\u0430\u043D"},  // Иван
+    {"\xE5\xB0\x8F\xE7\x8C\xAB\xE7\x88\xB1\xE5\xB9\xB2\xE5\x87\x80#3102",
+     L"\u5C0F\u732B\u7231\u5E72\u51C0#3102"},     // 小猫爱干净#3102
+    {"\xF0\x9F\x98\x80Grin", L"\U0001F600Grin"},  // beyond the BMP: a pair
+};
+// Bytes that are not UTF-8 are read as Windows-1252, one character a byte.
+const std::vector<NamedPlayer> kFallbackPlayers = {
+    {"M\xFCller", L"M\u00FCller"},                                // Windows-1252 ü
+    {"\x80\x81\x8D\x9D\x9F", L"\u20AC\u0081\u008D\u009D\u0178"},  // undefined bytes stay C1
+    {"\xE5\xB0\x8F\xE7\x8C", L"\u5C0F\u00E7\u0152"},              // 小 and a cut character
+    {"\xC0\xAF\xED\xA0\x80", L"\u00C0\u00AF\u00ED\u00A0\u20AC"},  // overlong, surrogate
+};
+
+void WriteWideFile(const std::wstring& path, const Bytes& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size());
+}
+
+std::wstring WideText(HWND window)
+{
+    wchar_t text[1024] = L"";
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+// A cell as UTF-16, asked with LVM_GETITEMTEXTW.
+std::wstring WideCell(HWND list, int row, int column)
+{
+    wchar_t buffer[260] = L"";
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = buffer;
+    item.cchTextMax = 260;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return item.pszText;
+}
+
+WideRows WideRowsOf(HWND list, int columns)
+{
+    WideRows rows;
+    for (int row = 0; row < RowCount(list); ++row) {
+        rows.emplace_back();
+        for (int column = 0; column < columns; ++column)
+            rows.back().push_back(WideCell(list, row, column));
+    }
+    return rows;
+}
+
+// Types a UTF-16 path (any script) and presses Open, as a person would.
+bool LoadWide(HWND dialog, const std::wstring& typed)
+{
+    HWND fileDialog = OpenFileDialog(dialog);
+    if (fileDialog == nullptr)
+        return false;
+    SetDlgItemTextW(fileDialog, kFileNameBox, typed.c_str());
+    PostMessageW(fileDialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntilGone(fileDialog));
+    Settle(dialog);
+    return true;
+}
+
+std::wstring Widened(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+}  // namespace
+
+TEST_F(LoadCommand, NamesAndTheMapShowAsTheirCharactersInBothLists)
+{
+    struct Row {
+        const char* name;
+        std::vector<NamedPlayer> players;
+        std::string mapPath;
+        std::wstring map;
+    };
+    const Row rows[] = {
+        {"UTF-8: Cyrillic, Chinese, a pair", kUtf8Players,
+         "Maps\\\xD0\x9B\xD0\xB5\xD1\x81.w3x", L"\u041B\u0435\u0441"},  // Лес
+        {"not UTF-8: the Windows-1252 reading", kFallbackPlayers, "Maps\\K\xF6ln.w3x", L"K\u00F6ln"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::wstring path = Widened(replays) + L"\\named.w3g";
+        WriteWideFile(path, NamedReplay(row.players, row.mapPath));
+        WideRows players, actions;
+        for (const NamedPlayer& player : row.players) {
+            players.push_back({player.shown, L"Orc", L"1", L"1"});
+            actions.push_back({L"00:00:01", player.shown, L"HotKey Select", L"3 "});
+        }
+        CVesmarkDlg dlg;
+        RunMainDialog(dlg, [&](HWND dialog) {
+            ASSERT_TRUE(LoadWide(dialog, path));
+            EXPECT_EQ(WideRowsOf(GetDlgItem(dialog, IDC_PLAYERS), 4), players);
+            EXPECT_EQ(WideRowsOf(GetDlgItem(dialog, IDC_ACTIONS), 4), actions);
+            EXPECT_EQ(WideText(GetDlgItem(dialog, IDC_MAP_NAME)), row.map);
+            EXPECT_EQ(WideText(GetDlgItem(dialog, IDC_TITLE)), L"named.w3g (1v1 or FFA)");
+        });
+        EXPECT_EQ(std::string(dlg.m_mapName), std::string(CString::FromWide(row.map.c_str())))
+            << "the members hold UTF-8";
+        DeleteFileW(path.c_str());
+    }
+}
+
+// Whoever still asks the actions list's owner in ANSI gets the code page's
+// reading of the same text (this prefix runs code page 1252).
+TEST_F(LoadCommand, AnAnsiRequestGetsTheCodePagesCharacters)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "written for code page 1252, this prefix has " << GetACP();
+    std::wstring path = Widened(replays) + L"\\ansi.w3g";
+    WriteWideFile(path, NamedReplay({{"M\xC3\xBCller", L""}, {"\xD0\x98\xD0\xB2", L""}}, "Maps\\A.w3x"));
+    CVesmarkDlg dlg;
+    RunMainDialog(dlg, [&](HWND dialog) {
+        ASSERT_TRUE(LoadWide(dialog, path));
+        struct Request {
+            int row;
+            int capacity;
+            const char* text;
+        };
+        const Request requests[] = {
+            {0, 32, "M\xFCller"},  // UTF-8 ü, in 1252 one byte
+            {0, 3, "M\xFC"},
+            {1, 32, "??"},  // Cyrillic has no 1252 characters
+        };
+        for (const Request& request : requests) {
+            SCOPED_TRACE(request.text);
+            char text[32];
+            memset(text, 'x', sizeof text);
+            NMLVDISPINFOA info = {};
+            info.hdr.idFrom = IDC_ACTIONS;
+            info.hdr.code = LVN_GETDISPINFOA;
+            info.item.mask = LVIF_TEXT;
+            info.item.iItem = request.row;
+            info.item.iSubItem = 1;
+            info.item.pszText = text;
+            info.item.cchTextMax = request.capacity;
+            SendMessageA(dialog, WM_NOTIFY, IDC_ACTIONS, reinterpret_cast<LPARAM>(&info));
+            EXPECT_STREQ(text, request.text);
+        }
+    });
+    DeleteFileW(path.c_str());
+}
+
+TEST_F(LoadCommand, AReplayUnderACyrillicOrChineseFileNameOpens)
+{
+    const std::wstring names[] = {
+        L"\u0418\u0433\u0440\u0430.w3g",   // Игра.w3g
+        L"\u56DE\u653E \u5C0F\u732B.w3g",  // 回放 小猫.w3g
+    };
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(CString::FromWide(name.c_str()));
+        std::wstring path = Widened(replays) + L"\\" + name;
+        WriteWideFile(path, ThreePlayerReplay());
+        CVesmarkDlg dlg;
+        RunMainDialog(dlg, [&](HWND dialog) {
+            ASSERT_TRUE(LoadWide(dialog, path));
+            EXPECT_EQ(windriver::FindDialog(GetWindowThreadProcessId(dialog, nullptr), dialog), nullptr)
+                << "no message box: the file opened";
+            EXPECT_EQ(WideText(GetDlgItem(dialog, IDC_TITLE)), name + L" (1v1 or FFA)");
+            EXPECT_EQ(RowsOf(GetDlgItem(dialog, IDC_PLAYERS)), kThreePlayers);
+            EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_ACTIONS)), 6);
+        });
+        DeleteFileW(path.c_str());
+    }
+}
+
+// The built program, as a user starts it, on a file named in Chinese.
+TEST_F(LoadCommand, TheProgramOpensAReplayUnderAChineseFileName)
+{
+    const std::wstring name = L"\u56DE\u653E.w3g";  // 回放.w3g
+    std::wstring path = Widened(replays) + L"\\" + name;
+    WriteWideFile(path, NamedReplay(kUtf8Players, "Maps\\A.w3x"));
+    std::string commandLine = std::string("\"") + VESMARK_EXE + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    HWND dialog = WaitForDialog(process.dwThreadId, nullptr, 20000);
+    EXPECT_NE(dialog, nullptr);
+    if (dialog != nullptr) {
+        EXPECT_TRUE(LoadWide(dialog, path));
+        wchar_t title[64] = L"";
+        SendMessageW(GetDlgItem(dialog, IDC_TITLE), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(title));
+        EXPECT_EQ(std::wstring(title), name + L" (1v1 or FFA)");
+        HWND players = GetDlgItem(dialog, IDC_PLAYERS);
+        EXPECT_EQ(RowCount(players), 3);
+        EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_ACTIONS)), 3);
+        PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended);
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    DeleteFileW(path.c_str());
+}
+
+// The registry is read as UTF-16: a game folder in any script, the limit counted
+// in characters.
+TEST_F(LoadCommand, GameFolderInAnyScript)
+{
+    struct Row {
+        const char* name;
+        std::wstring program;
+        std::string folder;  // UTF-8; "kept": the string is left as it was
+    };
+    const std::wstring game = L"\u6E38\u620F";  // 游戏
+    const Row rows[] = {
+        {"Chinese", L"D:\\" + game + L"\\war3.exe", "D:\\\xE6\xB8\xB8\xE6\x88\x8F\\"},
+        {"254 characters fit", L"D:\\" + std::wstring(251, L'\u6E38'), "D:\\"},
+        {"255 do not", L"D:\\" + std::wstring(252, L'\u6E38'), "kept"},
+    };
+    FolderProbe probe;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeleteGameKey();
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kGameKey, &key), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, L"Program", 0, REG_SZ, reinterpret_cast<const BYTE*>(row.program.c_str()),
+                                 static_cast<DWORD>((row.program.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        CString folder("kept");
+        probe.GetGameFolder(folder);
+        EXPECT_EQ(std::string(folder), row.folder);
+    }
 }

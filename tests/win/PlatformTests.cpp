@@ -182,3 +182,45 @@ TEST(CFileDialog, ReturnsTheChosenPathAndAddsTheDefaultExtension)
     }
     DeleteFileA(game.c_str());
 }
+
+// The library's texts are UTF-8; Windows gets and gives them as UTF-16.
+TEST(WideText, UTF8InUTF16OutThroughTheLibrary)
+{
+    const char* chinese = "\xE5\xB0\x8F\xE7\x8C\xAB";  // 小猫
+    EXPECT_EQ(Widen(chinese), L"\u5C0F\u732B");
+    EXPECT_EQ(Widen("\xF0\x9F\x98\x80"), L"\U0001F600") << "a pair";
+    EXPECT_EQ(Widen(static_cast<const char*>(nullptr)), L"");
+    EXPECT_EQ(Narrow(L"\u0418\u0432"), "\xD0\x98\xD0\xB2");
+    EXPECT_EQ(Narrow(L"\u5C0F\u732B", 1), "\xE5\xB0\x8F") << "the first unit";
+    EXPECT_EQ(Narrow(nullptr), "");
+    EXPECT_STREQ(CString::FromWide(L"\u5C0F\u732B"), chinese);
+    EXPECT_EQ(CString(chinese).Wide(), L"\u5C0F\u732B");
+
+    ScratchList scratch;
+    scratch.list.InsertColumn(0, chinese);
+    scratch.list.InsertColumn(1, L"\u0418\u0432");
+    EXPECT_EQ(scratch.list.InsertItem(LVIF_TEXT, 0, chinese, 0, 0, 0, 0), 0);
+    EXPECT_TRUE(scratch.list.SetItemText(0, 1, L"\u0418\u0432"));
+    wchar_t text[16] = L"";
+    LVITEMW item = {};
+    item.pszText = text;
+    item.cchTextMax = 16;
+    SendMessageW(scratch.hwnd, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(text, L"\u5C0F\u732B");
+    item.iSubItem = 1;
+    SendMessageW(scratch.hwnd, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(text, L"\u0418\u0432");
+
+    CWnd& window = scratch.list;
+    window.SetWindowText(chinese);
+    GetWindowTextW(scratch.hwnd, text, 16);
+    EXPECT_STREQ(text, L"\u5C0F\u732B");
+
+    HMENU handle = CreatePopupMenu();
+    CMenu menu(handle);
+    EXPECT_TRUE(menu.AppendMenu(MF_STRING, 7, chinese));
+    EXPECT_TRUE(menu.AppendMenu(MF_SEPARATOR));
+    GetMenuStringW(handle, 7, text, 16, MF_BYCOMMAND);
+    EXPECT_STREQ(text, L"\u5C0F\u732B");
+    DestroyMenu(handle);
+}

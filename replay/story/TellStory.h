@@ -1,0 +1,40 @@
+// Tells a loaded game's story (Story.h) from its game header and entries.
+#pragma once
+
+#include "container/ReplayFormat.h"
+#include "story/Story.h"
+
+struct ActionList;
+struct GameInfo;
+
+// Fills story from info and the scanned actions (their command blocks laid out
+// as set says), replacing what it held. The classic reading's blocks are counted
+// by their first action alone and tell no objects. False, with story emptied,
+// when memory runs out.
+//
+// Counted actions: the orders (0x10-0x15), selections (a deselect followed by a
+// select in the same block once), hotkeys, selecting a ground item, cancelling
+// a revival, removing from a queue, ally options, transfers, escape, the hero
+// and build menus and minimap signals; not the records the game writes beside
+// them (subgroups, pre-subselections, the select-unit records of 1.14b on), nor
+// game-cache, sync, trigger, frame, mouse, W3API or command-card records, nor
+// pause, save, speed or leave.
+//
+// APM over time: minutes of game time, to the later of the time slots' clock
+// and the header's duration (at most a day: later actions count in its last
+// minute); a player who did not leave stayed as long.
+//
+// Results: a map's W3MMD flags (FlagP winner, loser, drawer, leaver) where it
+// sends them; else the leave records' results (won 0x09, lost 0x07/0x08, draw
+// 0x0A), spread to the team of a player told; the winner is the one team whose
+// players won (Winner::rule tells which rule told it).
+bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, ActionSet set);
+
+// The W3MMD message of a game-cache key split into its words: a backslash takes
+// the next character as it is ("\ " a space, "\\" a backslash), spaces separate.
+void SplitMmdWords(const std::string& message, std::vector<std::string>* words);
+
+// "win", "loss", "draw", "left", "unknown".
+const char* GameResultName(GameResult result);
+// "all", "allies", "observers", "private".
+const char* ChatChannelName(ChatChannel channel);
