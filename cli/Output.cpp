@@ -233,7 +233,7 @@ char* Extend(std::string& out, size_t n)
     return &out[at];
 }
 
-char* Extend(TextOut& out, size_t n) { return out.Extend(n); }
+char* Extend(InlineText& out, size_t n) { return out.Extend(n); }
 
 template <typename Out>
 void AppendCharacter(Out& out, uint32_t c)
@@ -427,7 +427,7 @@ void AppendDecimal(Out& out, int32_t value)
     }
 }
 
-void TextOut::Grow(size_t n)
+void InlineText::Grow(size_t n)
 {
     size_t used = size();
     storage_.resize(std::max<size_t>(2 * storage_.size(), std::max<size_t>(used + n, 4096)));
@@ -438,8 +438,8 @@ void TextOut::Grow(size_t n)
 
 // The members go into the output's buffer and into an entry's.
 template void JsonTextValue(std::string&, const char*, const char*);
-template void JsonTextValue(TextOut&, const char*, const char*);
+template void JsonTextValue(InlineText&, const char*, const char*);
 template void AppendDecimal(std::string&, uint32_t);
-template void AppendDecimal(TextOut&, uint32_t);
+template void AppendDecimal(InlineText&, uint32_t);
 template void AppendDecimal(std::string&, int32_t);
-template void AppendDecimal(TextOut&, int32_t);
+template void AppendDecimal(InlineText&, int32_t);

@@ -79,7 +79,7 @@ void JsonText(std::string& out, const char* key, const char* value);
 void JsonNumber(std::string& out, const char* key, uint32_t value);
 // A growing buffer whose appends are inline, for the --json view's many small
 // members: an entry is made in it and handed to the output whole.
-class TextOut {
+class InlineText {
 public:
     void append(const char* bytes, size_t n)
     {
@@ -94,12 +94,12 @@ public:
             Grow(1);
         *at_++ = c;
     }
-    TextOut& operator+=(char c)
+    InlineText& operator+=(char c)
     {
         push_back(c);
         return *this;
     }
-    TextOut& operator+=(const char* text)
+    InlineText& operator+=(const char* text)
     {
         append(text, strlen(text));
         return *this;

@@ -395,7 +395,7 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
 // ---- JSON ----
 
 // Uppercase hexadecimal without leading zeros, as "%X" writes it.
-static void AppendUpperHex(TextOut& out, uint32_t value)
+static void AppendUpperHex(InlineText& out, uint32_t value)
 {
     char digits[8];
     char* end = digits + sizeof digits;
@@ -409,7 +409,7 @@ static void AppendUpperHex(TextOut& out, uint32_t value)
 
 // The parts array's members, gathered while the entry's texts are made.
 struct JsonParts {
-    TextOut text;
+    InlineText text;
     bool any = false;
 };
 
@@ -417,7 +417,7 @@ struct JsonParts {
 static void JsonPart(const ActionPart& part, void* context)
 {
     JsonParts& parts = *static_cast<JsonParts*>(context);
-    TextOut& text = parts.text;
+    InlineText& text = parts.text;
     if (parts.any)
         text += ',';
     parts.any = true;
@@ -475,7 +475,7 @@ static void JsonPart(const ActionPart& part, void* context)
 }
 
 // FormatGameTime's text, without printf: it is written for every entry.
-static void AppendGameTime(TextOut& out, uint32_t timeMs)
+static void AppendGameTime(InlineText& out, uint32_t timeMs)
 {
     uint32_t s = timeMs / 1000;
     uint32_t hours = s / 3600;
@@ -831,10 +831,10 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         text += ",\"actions\":[";
         EntryText name, parameters;
         JsonParts parts;
-        TextOut entryText;
+        InlineText entryText;
         std::string& whole = text;
         for (int row = 0; row < replay.actions.count; ++row) {
-            TextOut& text = entryText;
+            InlineText& text = entryText;
             text.clear();
             const ActionEntry& entry = replay.actions.entries[row];
             const bool withParts = ownLayout && entry.blockType == 0x1F;
