@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-void ShowInOrder(size_t count, unsigned threads, const std::function<void(size_t, ShownFile&)>& make,
-                 const std::function<bool(size_t, ShownFile&)>& take)
+void ShowInOrder(size_t count, unsigned threads, const std::vector<uint64_t>& weights,
+                 const std::function<void(size_t, ShownFile&)>& make, const std::function<bool(size_t, ShownFile&)>& take)
 {
     if (threads <= 1 || count <= 1) {
         for (size_t i = 0; i < count; ++i) {
@@ -21,8 +21,9 @@ void ShowInOrder(size_t count, unsigned threads, const std::function<void(size_t
     std::mutex lock;
     std::condition_variable changed;
     std::vector<ShownFile> files(count);
+    std::vector<char> started(count, 0);
     std::vector<char> done(count, 0);
-    size_t next = 0;   // the next file a worker takes
+    size_t next = 0;   // the first file not started
     size_t taken = 0;  // files handed to take
     bool stop = false;
     // Files ahead of the one being written: enough that a long file does not
@@ -35,7 +36,16 @@ void ShowInOrder(size_t count, unsigned threads, const std::function<void(size_t
             changed.wait(held, [&]() { return stop || next >= count || next < taken + window; });
             if (stop || next >= count)
                 return;
-            size_t i = next++;
+            // The heaviest file of the window first, so that the longest ones
+            // are not the last to start.
+            size_t i = next;
+            size_t end = std::min(count, taken + window);
+            for (size_t j = next; j < end; ++j)
+                if (!started[j] && weights.size() == count && weights[j] > weights[i])
+                    i = j;
+            started[i] = 1;
+            while (next < count && started[next])
+                ++next;
             held.unlock();
             make(i, files[i]);
             held.lock();

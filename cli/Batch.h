@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Output.h"
 
@@ -20,10 +22,11 @@ struct ShownFile {
 // The number of files in flight at once (4 for each thread) is bounded, so that a long run does not
 // hold every view in memory. make(i, shown) runs on a worker for file i; take(i,
 // shown) on the calling thread, in order; a false from take ends the run (the
-// workers finish the file they hold and stop). threads <= 1 runs both in turn on
-// the calling thread.
-void ShowInOrder(size_t count, unsigned threads, const std::function<void(size_t, ShownFile&)>& make,
-                 const std::function<bool(size_t, ShownFile&)>& take);
+// workers finish the file they hold and stop). Of the files in flight, the one
+// of the largest weight (one per file, or none) starts first. threads <= 1 runs
+// both in turn on the calling thread.
+void ShowInOrder(size_t count, unsigned threads, const std::vector<uint64_t>& weights,
+                 const std::function<void(size_t, ShownFile&)>& make, const std::function<bool(size_t, ShownFile&)>& take);
 
 // Worker threads for a batch of files: the cores, at most 8 (past them the
 // writing of the output sets the pace).

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -173,8 +177,18 @@ static int Run(int argc, char** argv)
     if (unsigned threads = BatchThreads(files.size()); threads > 1) {
         const int kUntouched = 0x7A5E1;  // no errno of the system
         const std::string untouchedText = strerror(kUntouched);
+        // The files' sizes, for the longest to start first; errno stays as the
+        // loop would find it.
+        std::vector<uint64_t> sizes(files.size(), 0);
+        int error = errno;
+        for (size_t i = 0; i < files.size(); ++i) {
+            struct stat about;
+            if (stat(files[i], &about) == 0)
+                sizes[i] = static_cast<uint64_t>(about.st_size);
+        }
+        errno = error;
         ShowInOrder(
-            files.size(), threads,
+            files.size(), threads, sizes,
             [&](size_t i, ShownFile& shown) {
                 char* captured = nullptr;
                 size_t capturedSize = 0;
