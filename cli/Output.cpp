@@ -406,14 +406,15 @@ void JsonNumber(std::string& out, const char* key, uint32_t value)
 template <typename Out>
 void AppendDecimal(Out& out, uint32_t value)
 {
-    char digits[10];
-    char* end = digits + sizeof digits;
-    char* at = end;
+    size_t count = 1;
+    for (uint32_t rest = value / 10; rest != 0; rest /= 10)
+        ++count;
+    // Written in place: a call to copy a few digits costs more than they do.
+    char* end = Extend(out, count) + count;
     do {
-        *--at = static_cast<char>('0' + value % 10);
+        *--end = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    out.append(at, static_cast<size_t>(end - at));
 }
 
 template <typename Out>
