@@ -1,5 +1,6 @@
 #include "container/ReplayFile.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "base/Compat.h"
 #include "base/Diagnostics.h"
 #include "base/LittleEndian.h"
+#include "container/BlockInflate.h"
 
 namespace {
 
@@ -113,84 +115,108 @@ void ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink)
     }
 }
 
-// A reused buffer for compressed blocks too big for the stack one.
-class BlockInput {
-public:
-    ~BlockInput() { free(bytes_); }
-    unsigned char* Get(uint32_t size)
-    {
-        if (size > size_) {
-            unsigned char* grown = static_cast<unsigned char*>(realloc(bytes_, size));
-            if (grown == nullptr)
-                return nullptr;
-            bytes_ = grown;
-            size_ = size;
-        }
-        return bytes_;
-    }
+// What reading the blocks of a version-1 file came to.
+enum class BlocksRead { Whole,
+                        CutShort,
+                        Corrupted,
+                        NoMemory };
 
-private:
-    unsigned char* bytes_ = nullptr;
-    uint32_t size_ = 0;
-};
+// A block cannot give more than this many bytes for each byte of its stream
+// (a 258-byte match in two bits).
+const uint64_t kMostInflatedPerByte = 1032;
 
-// The blocks of a version-1 file, from where the stream stands: block headers of
-// format->blockHeaderSize bytes, each block inflated into a slot of
-// min(its decompressed size, room left). The streams are not always terminated
-// (the game flushes them), so each is inflated as far as its bytes go. Stops
-// quietly where the file ends or a block claims more bytes than the file has left.
-// False only when memory runs out.
-bool ReadVersionedBlocks(BlockStream& stream, int64_t fileLeft, ReplayFile* file, const DiagnosticSink* sink)
+// Where each block of a version-1 file lies in bytes[0, size) (the file from its
+// first block header on) and where its output goes: block headers of
+// format.blockHeaderSize bytes, each block's output placed behind the one before,
+// until the data buffer is full (the last block's output may reach past it:
+// *extent is where the last one ends, at least dataSize). CutShort when the bytes
+// end before the data is full, Corrupted when a block states more than its
+// stream could give (*at: that block); blocks that run out first leave the rest
+// of the data zero. places holds room for min(blockCount, size / header size).
+BlocksRead PlaceVersionedBlocks(const unsigned char* bytes, uint32_t size, const ReplayFile* file,
+                                BlockPlace* places, size_t* count, uint64_t* extent, size_t* at)
 {
-    z_stream z = {};
-    if (inflateInit(&z) != Z_OK) {
-        ReportError(sink, "malloc");
-        return false;
-    }
-    unsigned char small[kInputBufferSize];
-    BlockInput large;
-    uint32_t remaining = file->header.dataSize;
-    uint32_t position = 0;
     uint32_t headerSize = file->format.blockHeaderSize;
-    bool ok = true;
-
+    uint32_t remaining = file->header.dataSize;
+    uint32_t position = 0, offset = 0;
+    *count = 0;
+    *extent = remaining;
     for (int32_t i = 0; i < file->header.blockCount && remaining > 0; ++i) {
-        unsigned char head[12];
-        if (stream.Read(head, headerSize) != headerSize)
-            break;
-        fileLeft -= headerSize;
-        uint32_t compressed, decompressed;
-        if (headerSize == 8) {
-            compressed = ReadU16(head);
-            decompressed = ReadU16(head + 2);
-        } else {
-            compressed = ReadU32(head);
-            decompressed = ReadU32(head + 4);
-        }
-        if (compressed > fileLeft)
-            break;  // cut off: what the file still holds is no whole block
-        unsigned char* source = compressed <= sizeof small ? small : large.Get(compressed);
-        if (source == nullptr) {
-            ReportError(sink, "malloc");
-            ok = false;
-            break;
-        }
-        if (stream.Read(source, compressed) != compressed)
-            break;
-        fileLeft -= compressed;
-
+        *at = static_cast<size_t>(i);
+        if (size - offset < headerSize)
+            return BlocksRead::CutShort;
+        const unsigned char* head = bytes + offset;
+        uint32_t compressed = headerSize == 8 ? ReadU16(head) : ReadU32(head);
+        uint32_t decompressed = headerSize == 8 ? ReadU16(head + 2) : ReadU32(head + 4);
+        offset += headerSize;
+        if (compressed > size - offset)
+            return BlocksRead::CutShort;
+        if (decompressed > kMostInflatedPerByte * compressed)
+            return BlocksRead::Corrupted;
         uint32_t slot = decompressed < remaining ? decompressed : remaining;
-        inflateReset(&z);
-        z.next_in = source;
-        z.avail_in = compressed;
-        z.next_out = file->data + position;
-        z.avail_out = slot;
-        inflate(&z, Z_SYNC_FLUSH);
+        places[(*count)++] = BlockPlace{offset, compressed, position, decompressed};
+        if (decompressed > slot)
+            *extent = static_cast<uint64_t>(position) + decompressed;
+        offset += compressed;
         position += slot;
         remaining -= slot;
     }
-    inflateEnd(&z);
-    return ok;
+    return BlocksRead::Whole;
+}
+
+// The blocks of a version-1 file, from bytes[0, size) into a new file->data:
+// every block placed, then inflated (BlockInflate.h) as a whole.
+BlocksRead ReadVersionedBlocks(unsigned char* bytes, uint32_t size, ReplayFile* file, size_t* at)
+{
+    size_t room = size / file->format.blockHeaderSize;
+    size_t blocks = file->header.blockCount > 0 ? static_cast<size_t>(file->header.blockCount) : 0;
+    if (blocks > room)
+        blocks = room;
+    BlockPlace* places = static_cast<BlockPlace*>(malloc((blocks != 0 ? blocks : 1) * sizeof(BlockPlace)));
+    if (places == nullptr)
+        return BlocksRead::NoMemory;
+    size_t count = 0;
+    uint64_t extent = 0;
+    BlocksRead read = PlaceVersionedBlocks(bytes, size, file, places, &count, &extent, at);
+    if (read == BlocksRead::Whole) {
+        // Zero-filled as every data buffer is; the blocks write every byte up to
+        // where the last one ends, so only the rest is cleared. malloc(0) may be null.
+        file->data = extent <= SIZE_MAX ? static_cast<unsigned char*>(malloc(extent != 0 ? extent : 1)) : nullptr;
+        if (file->data == nullptr) {
+            read = BlocksRead::NoMemory;
+        } else {
+            uint64_t written = count == 0 ? 0 : static_cast<uint64_t>(places[count - 1].target) + places[count - 1].size;
+            memset(file->data + written, 0, static_cast<size_t>((extent != 0 ? extent : 1) - written));
+        }
+    }
+    if (read == BlocksRead::Whole) {
+        BlocksInflated inflated = InflateBlocks(bytes, places, count, file->data, LoadInflater(), 0, at);
+        if (inflated != BlocksInflated::Whole)
+            read = inflated == BlocksInflated::NoMemory ? BlocksRead::NoMemory : BlocksRead::Corrupted;
+    }
+    free(places);
+    return read;
+}
+
+// Reports what went wrong; true when nothing did.
+bool ReportBlocksRead(BlocksRead read, size_t at, const ReplayFile* file, const DiagnosticSink* sink)
+{
+    unsigned long block = static_cast<unsigned long>(at) + 1;
+    long blocks = static_cast<long>(file->header.blockCount);
+    switch (read) {
+    case BlocksRead::Whole:
+        return true;
+    case BlocksRead::CutShort:
+        ReportWarning(sink, "Error - block %lu of %ld is cut short\n", block, blocks);
+        return false;
+    case BlocksRead::Corrupted:
+        ReportWarning(sink, "Error - block %lu of %ld is corrupted\n", block, blocks);
+        return false;
+    case BlocksRead::NoMemory:
+        ReportError(sink, "malloc");
+        return false;
+    }
+    return false;
 }
 
 // Where the version-1 header of a prefixed file begins, from the prefix's own size
@@ -204,34 +230,45 @@ uint32_t PrefixedSignatureOffset(const unsigned char* first)
     return area <= 0x7FFFFFFFu - kGrbnPrefixSize ? kGrbnPrefixSize + area : 0;
 }
 
+// The bytes of the file from `from` to its end, at most `limit` of them, in a new
+// buffer the caller frees (*size of them); null when memory runs out.
+unsigned char* ReadRest(int fd, int64_t from, int64_t limit, uint32_t* size)
+{
+    long end = _lseek(fd, 0, SEEK_END);
+    int64_t left = end > from ? end - from : 0;
+    if (left > limit)
+        left = limit;
+    unsigned char* bytes = static_cast<unsigned char*>(malloc(left != 0 ? static_cast<size_t>(left) : 1));
+    if (bytes == nullptr)
+        return nullptr;
+    _lseek(fd, static_cast<long>(from), SEEK_SET);
+    *size = ReadFully(fd, bytes, static_cast<unsigned>(left));
+    return bytes;
+}
+
 // Reads the rest of a file in the version-1 layout: the header at
-// format.signatureOffset is in file->header, file->data is null. False (with the
-// error reported) when memory runs out.
+// format.signatureOffset is in file->header, file->data is null. The file's bytes
+// are read whole, then inflated block by block. False (with the reason
+// reported) when memory runs out or a block the data needs is cut short or
+// corrupted.
 bool ReadVersioned(int fd, ReplayFile* file, const DiagnosticSink* sink)
 {
-    const ReplayFormat& format = file->format;
-    long end = _lseek(fd, 0, SEEK_END);
-    int64_t firstBlock = static_cast<int64_t>(format.signatureOffset) + format.headerSize;
-    int64_t fileLeft = end > firstBlock ? end - firstBlock : 0;
+    int64_t firstBlock = static_cast<int64_t>(file->format.signatureOffset) + file->format.headerSize;
+    uint32_t size = 0;
+    unsigned char* bytes = ReadRest(fd, firstBlock, UINT32_MAX, &size);
+    if (bytes == nullptr)
+        return ReportBlocksRead(BlocksRead::NoMemory, 0, file, sink);
 
     // The first block header tells its own size by its checksum; the version tells
     // it when the checksum cannot.
-    unsigned char first[12] = {};
-    _lseek(fd, static_cast<long>(firstBlock), SEEK_SET);
-    unsigned got = ReadFully(fd, first, sizeof first);
-    uint32_t size = BlockHeaderSizeByChecksum(first, got);
-    if (size != 0)
-        file->format.blockHeaderSize = size;
-    _lseek(fd, static_cast<long>(firstBlock), SEEK_SET);
+    uint32_t headerSize = BlockHeaderSizeByChecksum(bytes, size < 12 ? size : 12);
+    if (headerSize != 0)
+        file->format.blockHeaderSize = headerSize;
 
-    uint32_t dataSize = file->header.dataSize;
-    file->data = static_cast<unsigned char*>(calloc(dataSize != 0 ? dataSize : 1, 1));
-    if (file->data == nullptr) {
-        ReportError(sink, "malloc");
-        return false;
-    }
-    BlockStream stream(fd);
-    return ReadVersionedBlocks(stream, fileLeft, file, sink);
+    size_t at = 0;
+    BlocksRead read = ReadVersionedBlocks(bytes, size, file, &at);
+    free(bytes);
+    return ReportBlocksRead(read, at, file, sink);
 }
 
 // The version-1 header behind a prefix of the file, into file: true when there

@@ -50,7 +50,7 @@ static_assert(sizeof(BlockHeader) == 8, "BlockHeader is 8 bytes");
 
 struct ReplayFile {
     ReplayHeader header;  // the file's first 64 bytes, as read
-    unsigned char* data;  // owned, header.dataSize bytes, zero-filled at allocation
+    unsigned char* data;  // owned, header.dataSize bytes (or more, below), zero-filled at allocation
     ReplayFormat format;  // the container's facts and the reading they choose
 };
 
@@ -59,8 +59,13 @@ struct ReplayFile {
 // path is null, the file cannot be opened, holds fewer than 64 bytes, or memory
 // runs out ("open", "read", "malloc" reported to sink, null: the default one). A file cut off inside its
 // blocks is no failure: the blocks read whole are in place, the rest is zero.
-// In the version-1 layout the same holds; block headers are 8 or 12 bytes (by the
-// first one's checksum), and bytes behind the last block are not read.
+// In the version-1 layout block headers are 8 or 12 bytes (by the first one's
+// checksum), each block is inflated whole (to its stated decompressed size) by the
+// faster inflater where it is built, on several threads (container/BlockInflate.h),
+// and bytes behind the last block are not interpreted. There a file whose bytes end
+// before the data is full ("Error - block N of M is cut short") or a block that
+// does not inflate whole ("... is corrupted") gives null. The last block's output
+// may reach past dataSize; data is then that much longer.
 ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink = nullptr);
 
 // Releases the data buffer, then the record. Accepts null.

@@ -1,5 +1,7 @@
 // Writes the seed corpora of the fuzz targets: small replays laid out by the
 // fixture writer, one folder per target.
+#include <zlib.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,6 +54,22 @@ GameHeaderPlan Header(int slotWidth)
     header.slotWidth = slotWidth;
     header.slots = {{1, 0, 0, 0, 2, 0}, {2, 0, 1, 1, 4, 0}, {0, 1, 1, 2, 8, 2}, {0, 0, 12, 13, 0x20, 0}};
     return header;
+}
+
+// A zlib stream ended by a sync flush and no final block, as the game writes them.
+Bytes SyncFlushed(const Bytes& plain)
+{
+    z_stream z = {};
+    deflateInit(&z, 6);
+    Bytes out(compressBound(static_cast<uLong>(plain.size())) + 16);
+    z.next_in = const_cast<Bytef*>(plain.data());
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 void Write(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes)
@@ -135,6 +153,20 @@ int main(int argc, char** argv)
         Write(root / "fuzz_load", name, bytes);
         Write(root / "fuzz_cells", name, Prefixed({0x7F, 0x03, 0x00, 0x02}, bytes));
         Write(root / "fuzz_cells", "small-" + name, Prefixed({0x05, 0x01, 0x00, 0x00}, bytes));
+    }
+
+    // Blocks as the game writes them (flushed, not ended) and as zlib ends them,
+    // each behind its stated size; and one stated longer than it holds.
+    {
+        Bytes plain = VersionedHeaderBytes(VersionedGame('F').header);
+        plain.resize(8192, 0x2A);
+        auto stated = [](uint16_t size, const Bytes& stream) { return Prefixed({static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8)}, stream); };
+        Bytes flushed = SyncFlushed(plain);
+        Write(root / "fuzz_inflaters", "flushed", stated(8192, flushed));
+        Write(root / "fuzz_inflaters", "flushed-part", stated(3000, flushed));
+        Write(root / "fuzz_inflaters", "ended", stated(8192, Compress(plain)));
+        Write(root / "fuzz_inflaters", "ended-longer", stated(8200, Compress(plain)));
+        Write(root / "fuzz_inflaters", "stored", stated(8192, CompressStored(plain)));
     }
 
     const char ranges[] = "ACDEFG";

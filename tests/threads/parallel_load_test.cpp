@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Replay.h"
+#include "container/BlockInflate.h"
 #include "ReplayWriter.h"
 #include "TextRules.h"
 #include "VersionWriter.h"
@@ -147,15 +148,20 @@ std::vector<std::vector<Digest>> LoadOnThreads(const std::vector<std::string>& f
     return digests;
 }
 
+// The serial loads inflate each file on one thread, the parallel ones on four
+// each, so that the threads of one file's inflating meet the other loads' too.
 void ExpectSameAsSerial(const std::vector<std::string>& files)
 {
     std::vector<Digest> serial;
     {
+        SetInflateThreads(1);
         Replay replay;
         for (const std::string& path : files)
             serial.push_back(Load(replay, path));
     }
+    SetInflateThreads(4);
     std::vector<std::vector<Digest>> parallel = LoadOnThreads(files);
+    SetInflateThreads(0);
     for (int t = 0; t < kThreads; ++t)
         for (size_t i = 0; i < files.size(); ++i)
             ExpectSame(files[i], serial[i], parallel[t][i], t);
