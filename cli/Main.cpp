@@ -19,6 +19,7 @@
 #endif
 
 #include "base/Diagnostics.h"
+#include "container/BlockInflate.h"
 #include "Batch.h"
 #include "Output.h"
 #include "Replay.h"
@@ -187,6 +188,10 @@ static int Run(int argc, char** argv)
                 sizes[i] = static_cast<uint64_t>(about.st_size);
         }
         errno = error;
+        // The files are the batch's threads: each inflates its own blocks alone,
+        // unless the environment asks otherwise.
+        if (getenv("VESMARK_INFLATE_THREADS") == nullptr)
+            SetInflateThreads(1);
         ShowInOrder(
             files.size(), threads, sizes,
             [&](size_t i, ShownFile& shown) {
