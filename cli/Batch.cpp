@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -76,7 +77,16 @@ void ShowInOrder(size_t count, unsigned threads, const std::vector<uint64_t>& we
 
 unsigned BatchThreads(size_t files)
 {
-    unsigned cores = std::thread::hardware_concurrency();
-    unsigned threads = std::min(cores == 0 ? 1u : cores, 8u);
+    unsigned threads = 0;
+    if (const char* wanted = getenv("VESMARK_BATCH_THREADS")) {
+        char* end = nullptr;
+        unsigned long value = strtoul(wanted, &end, 10);
+        if (end != wanted && *end == '\0' && value >= 1 && value <= 256)
+            threads = static_cast<unsigned>(value);
+    }
+    if (threads == 0) {
+        unsigned cores = std::thread::hardware_concurrency();
+        threads = std::min(cores == 0 ? 1u : cores, 8u);
+    }
     return static_cast<unsigned>(std::min<size_t>(threads, files));
 }

@@ -28,6 +28,7 @@ struct ShownFile {
 void ShowInOrder(size_t count, unsigned threads, const std::vector<uint64_t>& weights,
                  const std::function<void(size_t, ShownFile&)>& make, const std::function<bool(size_t, ShownFile&)>& take);
 
-// Worker threads for a batch of files: the cores, at most 8 (past them the
-// writing of the output sets the pace).
+// Worker threads for a batch of files: $VESMARK_BATCH_THREADS when it is a
+// number from 1 to 256 (1: one file after the other, on the calling thread),
+// else the cores, at most 8 (past them the writing of the output sets the pace).
 unsigned BatchThreads(size_t files);
