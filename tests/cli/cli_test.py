@@ -144,8 +144,9 @@ CORRUPTED = "corrupted.w3g: This replay is corrupted\n"
 TRY_HELP = "Try 'vesmark-cli --help' for more information.\n"
 
 
-def run(*args, stdout=subprocess.PIPE):
-    result = subprocess.run([CLI, *args], cwd=FOLDER, stdout=stdout, stderr=subprocess.PIPE)
+def run(*args, stdout=subprocess.PIPE, env=None):
+    result = subprocess.run([CLI, *args], cwd=FOLDER, stdout=stdout, stderr=subprocess.PIPE,
+                            env=dict(os.environ, **env) if env else None)
     return result.returncode, result.stdout, result.stderr.decode("latin-1")
 
 
@@ -496,12 +497,13 @@ class Failures(unittest.TestCase):
         files = ["long.w3g", "basic.w3g", "corrupted.w3g", "big-block.w3g", missing, "empty.w3g",
                  "long.w3g", "corrupted.w3g"] * 3
         for view in ([], ["--summary"], ["--tsv"], ["--json"]):
-            with self.subTest(view):
-                singles = [run(*view, name) for name in files]
-                shown = [out for code, out, err in singles if code == 0]
-                separator = b"\n" if view in ([], ["--summary"]) else b""
-                expected = (1, separator.join(shown), "".join(err for code, out, err in singles))
-                self.assertEqual(run(*view, *files), expected)
+            singles = [run(*view, name) for name in files]
+            shown = [out for code, out, err in singles if code == 0]
+            separator = b"\n" if view in ([], ["--summary"]) else b""
+            expected = (1, separator.join(shown), "".join(err for code, out, err in singles))
+            for threads in ({}, {"VESMARK_BATCH_THREADS": "1"}, {"VESMARK_BATCH_THREADS": "3"}):
+                with self.subTest(view=view, threads=threads):
+                    self.assertEqual(run(*view, *files, env=threads), expected)
 
     def test_a_batch_ends_at_a_closed_pipe_or_a_failed_write(self):
         process = subprocess.Popen([CLI, "--json", *["long.w3g"] * 20], cwd=FOLDER,
