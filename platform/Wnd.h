@@ -118,3 +118,19 @@ protected:                    \
 #define ON_NOTIFY(notifyCode, id, memberFn)                           \
     {WM_NOTIFY, static_cast<UINT>(notifyCode), static_cast<UINT>(id), \
      [](CWnd* wnd, WPARAM, LPARAM lParam, LRESULT* result) { static_cast<ThisClass*>(wnd)->memberFn(reinterpret_cast<NMHDR*>(lParam), result); }},
+
+// void memberFn(): a control's notification through WM_COMMAND (CBN_SELCHANGE, ...)
+#define ON_CONTROL(notifyCode, id, memberFn) \
+    {WM_COMMAND, static_cast<UINT>(notifyCode), static_cast<UINT>(id), [](CWnd* wnd, WPARAM, LPARAM, LRESULT*) { static_cast<ThisClass*>(wnd)->memberFn(); }},
+
+// void OnSize(UINT nType, int cx, int cy)
+#define ON_WM_SIZE() \
+    {WM_SIZE, 0, 0, [](CWnd* wnd, WPARAM wParam, LPARAM lParam, LRESULT*) { static_cast<ThisClass*>(wnd)->OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); }},
+
+// void OnGetMinMaxInfo(MINMAXINFO* info)
+#define ON_WM_GETMINMAXINFO() \
+    {WM_GETMINMAXINFO, 0, 0, [](CWnd* wnd, WPARAM, LPARAM lParam, LRESULT*) { static_cast<ThisClass*>(wnd)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); }},
+
+// void OnDrawItem(int nIDCtl, DRAWITEMSTRUCT* item); answered TRUE
+#define ON_WM_DRAWITEM() \
+    {WM_DRAWITEM, 0, 0, [](CWnd* wnd, WPARAM wParam, LPARAM lParam, LRESULT* result) { static_cast<ThisClass*>(wnd)->OnDrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); *result = TRUE; }},

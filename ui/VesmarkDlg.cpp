@@ -60,6 +60,7 @@ BEGIN_MESSAGE_MAP(CVesmarkDlg, CDialog)
     ON_BN_CLICKED(IDC_LOAD_REPLAY, OnLoadReplay)
     ON_NOTIFY(LVN_GETDISPINFOW, IDC_ACTIONS, OnGetDispInfo)
     ON_NOTIFY(LVN_GETDISPINFOA, IDC_ACTIONS, OnGetDispInfoAnsi)
+    ON_NOTIFY(NM_DBLCLK, IDC_PLAYERS, OnPlayersDoubleClick)
 END_MESSAGE_MAP()
 
 BOOL CVesmarkDlg::OnInitDialog()
@@ -74,6 +75,7 @@ BOOL CVesmarkDlg::OnInitDialog()
             systemMenu.AppendMenu(MF_SEPARATOR);
             systemMenu.AppendMenu(MF_STRING, IDM_ABOUT, aboutText);
         }
+        AddDetailsMenuItem(systemMenu);
     }
 
     SetIcon(m_hIcon, TRUE);
@@ -92,6 +94,8 @@ void CVesmarkDlg::OnSysCommand(UINT nID, LPARAM)
     if ((nID & 0xFFF0) == IDM_ABOUT) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((nID & 0xFFF0) == IDM_DETAILS) {
+        ShowDetails(0);
     } else {
         Default();
     }

@@ -44,6 +44,14 @@ protected:
     // itself, in the ANSI code page to whoever asks with LVN_GETDISPINFOA.
     void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
     void OnGetDispInfoAnsi(NMHDR* pNMHDR, LRESULT* pResult);
+    // The Game details window (VesmarkDlgDetails.cpp): its system-menu item just
+    // above About, enabled while a replay is loaded; opened on the results, or on
+    // the build order of a player double-clicked in the players list.
+    void AddDetailsMenuItem(CMenu& systemMenu);
+    void EnableDetails(bool enable);
+    void ShowDetails(uint32_t playerId);
+    void OnPlayersDoubleClick(NMHDR* pNMHDR, LRESULT* pResult);
+    bool m_detailsReady = false;
 
     DECLARE_MESSAGE_MAP()
 };

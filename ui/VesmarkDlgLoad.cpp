@@ -77,6 +77,7 @@ void CVesmarkDlg::OnLoadReplay()
         // The rows stood for entries of the replay the load has just released:
         // none is drawn again. The players list holds its own texts and stays.
         m_actionsList.DeleteAllItems();
+        EnableDetails(false);
         MessageBox("This replay is corrupted", nullptr, MB_OK);
         AfxGetApp()->EndWaitCursor();
         return;
@@ -116,5 +117,6 @@ void CVesmarkDlg::OnLoadReplay()
     FormatGameTime(m_replay.durationMs, duration);
     m_duration = duration;
     UpdateData(FALSE);
+    EnableDetails(true);
     AfxGetApp()->EndWaitCursor();
 }

@@ -1,0 +1,137 @@
+#include "DetailsText.h"
+
+#include <cstring>
+
+#include "Replay.h"
+#include "TextRules.h"
+#include "base/Unicode.h"
+
+std::wstring Wide(const char* bytes)
+{
+    if (bytes == nullptr)
+        return std::wstring();
+    std::u16string text = TextToUtf16(bytes);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring Wide(const std::string& bytes)
+{
+    std::u16string text = TextToUtf16(bytes.data(), bytes.size());
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring GameTimeText(uint32_t timeMs)
+{
+    char text[kGameTimeTextSize];
+    FormatGameTime(timeMs, text);
+    return Wide(text);
+}
+
+std::wstring ResultText(GameResult result)
+{
+    switch (result) {
+    case GameResult::Win: return L"Win";
+    case GameResult::Loss: return L"Loss";
+    case GameResult::Draw: return L"Draw";
+    case GameResult::Left: return L"Left";
+    case GameResult::Unknown: break;
+    }
+    return L"Unknown";
+}
+
+std::wstring ChannelText(const ChatMessage& message)
+{
+    switch (message.channel) {
+    case ChatChannel::All: return L"All";
+    case ChatChannel::Allies: return L"Allies";
+    case ChatChannel::Observers: return L"Observers";
+    case ChatChannel::Private: break;
+    }
+    // The story keeps the slot's index; the lobby counts its slots from 1.
+    return L"Private (slot " + std::to_wstring(message.to + 1) + L")";
+}
+
+std::wstring PlayerName(const Replay& replay, uint32_t playerId)
+{
+    const PlayerRecord* player = FindPlayer(&replay, playerId);
+    if (player == nullptr || player->name == nullptr)
+        return L"Player " + std::to_wstring(playerId);
+    return Wide(player->name);
+}
+
+std::wstring VerbText(const char* verb)
+{
+    std::wstring text = Wide(verb);
+    if (!text.empty() && text[0] >= L'a' && text[0] <= L'z')
+        text[0] = static_cast<wchar_t>(text[0] - L'a' + L'A');
+    return text;
+}
+
+std::wstring ObjectText(const std::string& name, const char* code)
+{
+    std::wstring id = Wide(code);
+    if (name.empty())
+        return id;
+    return Wide(name) + L" (" + id + L")";
+}
+
+bool IsObserver(const PlayerRecord* player)
+{
+    return strcmp(RaceText(player), "Observer") == 0;
+}
+
+std::wstring TeamText(const PlayerRecord* player)
+{
+    if (IsObserver(player))
+        return L"-";
+    return std::to_wstring(player->team + 1);
+}
+
+std::wstring WinnerText(const Replay& replay, const GameStory& story)
+{
+    if (!story.winner.known)
+        return L"Winner: not told by the replay";
+    std::wstring names;
+    for (int i = 0; replay.players != nullptr && i < replay.playerCount; ++i) {
+        const PlayerRecord* player = replay.players[i];
+        if (player == nullptr || IsObserver(player) || player->team != story.winner.team)
+            continue;
+        names += (names.empty() ? L"" : L", ") + Wide(player->name);
+    }
+    std::wstring text = L"Winner: team " + std::to_wstring(story.winner.team + 1);
+    if (!names.empty())
+        text += L" (" + names + L")";
+    if (story.winner.rule != nullptr && story.winner.rule[0] != '\0')
+        text += L", told by " + Wide(story.winner.rule);
+    return text;
+}
+
+std::wstring SettingsText(const GameSettings& settings)
+{
+    std::wstring text;
+    auto add = [&text](const std::wstring& part) {
+        if (!part.empty())
+            text += (text.empty() ? L"" : L"; ") + part;
+    };
+    if (!settings.speed.empty())
+        add(L"Speed " + Wide(settings.speed));
+    if (!settings.visibility.empty())
+        add(L"visibility " + Wide(settings.visibility));
+    if (!settings.observers.empty())
+        add(L"observers " + Wide(settings.observers));
+    std::wstring flags;
+    for (auto flag : {std::make_pair(settings.lockTeams, L"teams locked"),
+                      std::make_pair(settings.teamsTogether, L"teams together"),
+                      std::make_pair(settings.sharedControl, L"shared control"),
+                      std::make_pair(settings.randomRaces, L"random races"),
+                      std::make_pair(settings.randomHero, L"random hero")}) {
+        if (flag.first)
+            flags += (flags.empty() ? L"" : L", ") + std::wstring(flag.second);
+    }
+    add(flags);
+    if (!settings.host.empty())
+        add(L"host " + Wide(settings.host));
+    if (!settings.saver.empty())
+        add(L"saved by " + Wide(settings.saver));
+    return text;
+}
