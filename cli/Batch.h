@@ -1,34 +1,42 @@
-// Several replays shown at once: loads and views run on worker threads, each
-// file into its own buffers, and the results are handed over in the files' order,
-// so the output is the same as one file after the other.
+// vesmark-cli --jsonl: many replays on all cores, one JSON line each, in order.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "Output.h"
+#include "Views.h"
 
-// What one file gave: whether it loaded, the core's diagnostics, and its view.
-struct ShownFile {
-    bool inTurn = false;  // to be made again on the calling thread, in its turn
-    bool loaded = false;
-    std::string diagnostics;
-    Output::View view;
+struct BatchOptions {
+    ViewOptions view;
+    unsigned jobs = 0;  // 0: one per core
+    // A progress line on standard error; the caller sets it when that is a terminal.
+    bool progress = false;
 };
 
-// The number of files in flight at once (4 for each thread) is bounded, so that a long run does not
-// hold every view in memory. make(i, shown) runs on a worker for file i; take(i,
-// shown) on the calling thread, in order; a false from take ends the run (the
-// workers finish the file they hold and stop). Of the files in flight, the one
-// of the largest weight (one per file, or none) starts first. threads <= 1 runs
-// both in turn on the calling thread.
-void ShowInOrder(size_t count, unsigned threads, const std::vector<uint64_t>& weights,
-                 const std::function<void(size_t, ShownFile&)>& make, const std::function<bool(size_t, ShownFile&)>& take);
+// One input of a batch: a file to read, or a folder of the walk that could not
+// be listed (error says why).
+struct BatchInput {
+    std::string path;
+    std::string error;
+    uint64_t bytes = 0;  // the file's size as the walk saw it (0: unknown)
+};
 
-// Worker threads for a batch of files: $VESMARK_BATCH_THREADS when it is a
-// number from 1 to 256 (1: one file after the other, on the calling thread),
-// else the cores, at most 8 (past them the writing of the output sets the pace).
-unsigned BatchThreads(size_t files);
+// The inputs of the arguments, in their order. An argument named like a replay
+// (.w3g or .nwg, in any case) is a file, whatever it turns out to be; another
+// argument that is a folder is walked, recursively, for such names (symbolic
+// links to folders are not followed, so a walk cannot circle), and what it finds
+// comes sorted bytewise by path; any other argument is a file.
+std::vector<BatchInput> BatchInputs(const std::vector<std::string>& arguments);
+
+// The number of cores this process may run on (at least 1).
+unsigned CoreCount();
+
+// Writes --json's document of every input, one a line, in the order of inputs,
+// to standard output, reading them on options.jobs threads with a bounded number
+// of files in flight (taken and not yet written: at most four a thread, and of
+// at most a megabyte a thread together, unless one file alone is more); an input that cannot be read gets {"file": ..., "error": ...}
+// and the batch goes on. Returns the exit status: 0 when every input was shown,
+// 1 when one failed or the output could not be written (said on standard error;
+// a closed pipe ends the batch quietly).
+int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options);

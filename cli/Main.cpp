@@ -4,23 +4,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
-
-#include <string>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
-#include "base/Diagnostics.h"
-#include "container/BlockInflate.h"
+#include <CLI/CLI.hpp>
+
 #include "Batch.h"
+#include "InOrder.h"
+#include "container/BlockInflate.h"
+#include "Load.h"
+#include "base/Diagnostics.h"
 #include "Output.h"
 #include "Replay.h"
 #include "Views.h"
@@ -35,52 +41,153 @@ const int kExitLoaded = 0;
 const int kExitFailed = 1;
 const int kExitUsage = 2;
 
-const char kUsage[] =
-    "Usage: vesmark-cli [OPTION]... FILE...\n"
+// The help's head and foot; CLI11 lists the options between them.
+const char kUsageLine[] = "Usage: vesmark-cli [OPTION]... FILE...\n";
+const char kDescription[] =
     "Show Warcraft III replays (.w3g): the title (file name and game type), the map,\n"
     "the duration, each player's race, actions and APM, and every recorded action\n"
-    "with its time, player, name and parameters.\n"
+    "with its time, player, name and parameters.\n";
+const char kFooter[] =
+    "Examples:\n"
+    "  vesmark-cli game.w3g                     the game at the terminal\n"
+    "  vesmark-cli --summary a.w3g b.w3g        two games without their actions\n"
+    "  vesmark-cli --tsv game.w3g | grep ^player\n"
+    "                                           the players, for a script\n"
+    "  vesmark-cli --json game.w3g > game.json  the game as one JSON document\n"
+    "  vesmark-cli --jsonl --jobs 4 --summary replays/ > games.jsonl\n"
+    "                                           a folder of replays, 4 at a time\n"
+    "  vesmark-cli -- -odd-name.w3g             a file whose name starts with -\n"
+    "  vesmark-cli --help                       this help\n"
+    "  vesmark-cli --version                    the version\n"
     "\n"
-    "Options:\n"
-    "  --summary  leave out the actions\n"
-    "  --tsv      tab-separated records for scripts, one a line:\n"
-    "               title, map, duration, player (name race actions apm),\n"
-    "               action (time player action parameters); backslash, TAB,\n"
-    "               LF and CR in a field are written as \\\\, \\t, \\n and \\r\n"
-    "  --json     one JSON document a line per replay, in UTF-8; text is read as\n"
-    "             UTF-8, other bytes as Windows-1252, and a field whose bytes are\n"
-    "             not UTF-8 has them beside it in <field>Bytes (hexadecimal)\n"
-    "  -h, --help     show this help and exit\n"
-    "  --version      show the version and exit\n"
-    "  --         end of options: every later argument is a file\n"
+    "A file that cannot be shown is named on standard error with what happened:\n"
+    "\"cannot open: <reason>\", \"not a regular file\", \"empty file\", \"cut short\"\n"
+    "(fewer bytes than its header declares), or \"This replay is corrupted\"; --jsonl\n"
+    "writes {\"file\": ..., \"error\": ...} for it instead and goes on.\n"
     "\n"
     "Exit status: 0 when every replay was shown, 1 when a replay could not be loaded\n"
-    "(\"This replay is corrupted\") or the output could not be written, 2 for a usage\n"
-    "error.\n";
+    "or the output could not be written, 2 for a usage error.\n";
+
+// Our usage line first, then the description; options as CLI11 lays them out.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_description(const CLI::App*) const override { return ""; }
+    std::string make_usage(const CLI::App*, std::string) const override
+    {
+        return std::string(kUsageLine) + kDescription;
+    }
+};
 
 enum class Format { Human,
                     Tsv,
-                    Json };
+                    Json,
+                    Jsonl };
 
-int UsageError(const char* message, const char* argument)
+// What the command line asks for. A new option is a member here and a line in
+// ParseOptions.
+struct CliOptions {
+    Format format = Format::Human;
+    ViewOptions view;
+    unsigned jobs = 0;  // --jsonl: 0 for one per core
+    std::vector<std::string> files;
+};
+
+int UsageError(const std::string& message)
 {
-    fprintf(stderr, "vesmark-cli: %s%s%s%s\n", message, argument != nullptr ? " '" : "",
-            argument != nullptr ? argument : "", argument != nullptr ? "'" : "");
+    fprintf(stderr, "vesmark-cli: %s\n", message.c_str());
     fprintf(stderr, "Try 'vesmark-cli --help' for more information.\n");
     return kExitUsage;
 }
 
-// True when the output can go on; a closed pipe ends the run quietly.
-bool CheckOutput(const Output& out, int* status)
+// Fills options from argv (UTF-8). Returns -1 to go on, else the exit status
+// (help and version shown, or a usage error said).
+int ParseOptions(int argc, char** argv, CliOptions* options)
 {
-    if (!out.Failed())
-        return true;
-    if (out.Error() != EPIPE) {
-        fprintf(stderr, "vesmark-cli: cannot write the output: %s\n",
-                out.Error() != 0 ? strerror(out.Error()) : "write error");
-        *status = kExitFailed;
+    CLI::App app;
+    app.name("vesmark-cli");
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(22);
+    app.footer(kFooter);
+    app.set_help_flag("-h,--help", "show this help and exit");
+    bool version = false, summary = false, tsv = false, json = false, jsonl = false;
+    std::string jobs;
+    app.add_flag("--summary", summary, "leave out the actions");
+    app.add_flag("--tsv", tsv,
+                 "tab-separated records for scripts, one a line:\n"
+                 "title, map, duration, player (name race actions apm),\n"
+                 "action (time player action parameters); backslash,\n"
+                 "TAB, LF and CR in a field are written as \\\\, \\t, \\n\n"
+                 "and \\r");
+    app.add_flag("--json", json,
+                 "one JSON document a line per replay, in UTF-8; text\n"
+                 "is read as UTF-8, other bytes as Windows-1252, and a\n"
+                 "field whose bytes are not UTF-8 has them beside it in\n"
+                 "<field>Bytes (hexadecimal)");
+    app.add_flag("--jsonl", jsonl,
+                 "--json for many replays: a FILE may be a folder,\n"
+                 "walked for .w3g and .nwg files (sorted by path); read\n"
+                 "on all cores, written in order; an input that cannot\n"
+                 "be read gets {\"file\": ..., \"error\": ...}; a progress\n"
+                 "line on standard error when that is a terminal");
+    app.add_option("--jobs", jobs, "with --jsonl: read N files at a time (default and\n0: one per core)")
+        ->type_name("N");
+    app.add_flag("--version", version, "show the version and exit");
+    app.add_option("FILE", options->files, "replays to show; after --, every argument is a file")
+        ->type_name("");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        fputs(app.help().c_str(), stdout);
+        return fflush(stdout) == 0 ? kExitLoaded : kExitFailed;
+    } catch (const CLI::ExtrasError&) {
+        std::vector<std::string> extras = app.remaining();
+        return UsageError("unknown option '" + (extras.empty() ? std::string() : extras[0]) + "'");
+    } catch (const CLI::ParseError& error) {
+        return UsageError(error.what());
     }
-    return false;
+    if (version) {
+        fputs("vesmark-cli " VESMARK_VERSION "\n", stdout);
+        return fflush(stdout) == 0 ? kExitLoaded : kExitFailed;
+    }
+
+    struct Given {
+        bool given;
+        const char* name;
+        Format format;
+    } formats[] = {{tsv, "--tsv", Format::Tsv}, {json, "--json", Format::Json}, {jsonl, "--jsonl", Format::Jsonl}};
+    const Given* first = nullptr;
+    for (const Given& format : formats) {
+        if (!format.given)
+            continue;
+        if (first != nullptr)
+            return UsageError(std::string(first->name) + " and " + format.name + " exclude each other");
+        first = &format;
+    }
+    if (first != nullptr)
+        options->format = first->format;
+    options->view.withActions = !summary;
+    if (!jobs.empty()) {
+        if (!jsonl)
+            return UsageError("--jobs goes with --jsonl");
+        char* end = nullptr;
+        unsigned long count = strtoul(jobs.c_str(), &end, 10);
+        if (jobs[0] < '0' || jobs[0] > '9' || *end != '\0' || count > 4096)
+            return UsageError("--jobs wants a number of files at a time from 0 (one per core) to 4096, not '" +
+                              jobs + "'");
+        options->jobs = static_cast<unsigned>(count);
+    }
+    if (options->files.empty())
+        return UsageError("no replay file given");
+    return -1;
+}
+
+bool StderrIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
 }
 
 }  // namespace
@@ -90,84 +197,72 @@ static int Run(int argc, char** argv)
     // Standard output carries only what was asked for.
     DiagnosticSink diagnostics;
     diagnostics.notices = stderr;
+    // A file that cannot be read gets one line, the path and what happened.
+    diagnostics.fileProblemsTold = true;
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #else
     signal(SIGPIPE, SIG_IGN);
 #endif
 
-    Format format = Format::Human;
-    bool formatGiven = false;
-    ViewOptions options;
-    std::vector<const char*> files;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (optionsEnded || arg[0] != '-' || strcmp(arg, "-") == 0) {
-            files.push_back(arg);
-        } else if (strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
-            fputs(kUsage, stdout);
-            return fflush(stdout) == 0 ? kExitLoaded : kExitFailed;
-        } else if (strcmp(arg, "--version") == 0) {
-            fputs("vesmark-cli " VESMARK_VERSION "\n", stdout);
-            return fflush(stdout) == 0 ? kExitLoaded : kExitFailed;
-        } else if (strcmp(arg, "--summary") == 0) {
-            options.withActions = false;
-        } else if (strcmp(arg, "--tsv") == 0 || strcmp(arg, "--json") == 0) {
-            Format wanted = arg[2] == 't' ? Format::Tsv : Format::Json;
-            if (formatGiven && wanted != format)
-                return UsageError("--tsv and --json exclude each other", nullptr);
-            format = wanted;
-            formatGiven = true;
-        } else {
-            return UsageError("unknown option", arg);
-        }
+    CliOptions options;
+    int parsed = ParseOptions(argc, argv, &options);
+    if (parsed >= 0)
+        return parsed;
+
+    if (options.format == Format::Jsonl) {
+        BatchOptions batch;
+        batch.view = options.view;
+        batch.jobs = options.jobs;
+        batch.progress = StderrIsTerminal();
+        return RunBatch(BatchInputs(options.files), batch);
     }
-    if (files.empty())
-        return UsageError("no replay file given", nullptr);
 
     int status = kExitLoaded;
     Output out;
     bool shownAny = false;
+    const std::vector<std::string>& files = options.files;
     auto show = [&](Output& to, const Replay& replay, const char* path) {
-        switch (format) {
+        switch (options.format) {
         case Format::Human:
-            ShowHuman(to, replay, path, options);
+            ShowHuman(to, replay, path, options.view);
             break;
         case Format::Tsv:
-            ShowTsv(to, replay, path, options);
+            ShowTsv(to, replay, path, options.view);
             break;
         case Format::Json:
-            ShowJson(to, replay, path, options);
+        case Format::Jsonl:
+            ShowJson(to, replay, path, options.view);
             break;
         }
     };
-    // "This replay is corrupted" for file i; false when the output failed.
-    auto Corrupted = [&](size_t i) {
+    // What file i could not be read for; false when the output failed.
+    auto Failed = [&](size_t i, const std::string& failure) {
         // Whatever came before is out first, so the two streams keep their order.
         out.Flush();
-        if (!CheckOutput(out, &status))
+        if (!OutputGoesOn(out, &status))
             return false;
-        fprintf(stderr, "%s: This replay is corrupted\n", files[i]);
+        fprintf(stderr, "%s: %s\n", files[i].c_str(), failure.c_str());
         status = kExitFailed;
         return true;
     };
-    // File i loaded and shown here; false when the output failed.
     // The TSV records and the summary at a terminal show nothing of the story.
-    const bool tellStory = format == Format::Json || (format == Format::Human && options.withActions);
+    const bool tellStory =
+        options.format == Format::Json || (options.format == Format::Human && options.view.withActions);
+    // File i loaded and shown here; false when the output failed.
     auto ShowInTurn = [&](size_t i) {
+        const char* path = files[i].c_str();
         Replay replay;
         replay.diagnostics = &diagnostics;
         replay.tellStory = tellStory;
-        if (!LoadReplay(&replay, files[i]))
-            return Corrupted(i);
-        if (format == Format::Human && shownAny)
+        std::string failure;
+        if (!LoadShown(&replay, path, &failure))
+            return Failed(i, failure);
+        if (options.format == Format::Human && shownAny)
             out.Put('\n');
-        show(out, replay, files[i]);
+        show(out, replay, path);
         shownAny = true;
-        return CheckOutput(out, &status);
+        return OutputGoesOn(out, &status);
     };
 #ifndef _WIN32
     // Several files load and are shown on worker threads; what each gives, its
@@ -184,7 +279,7 @@ static int Run(int argc, char** argv)
         int error = errno;
         for (size_t i = 0; i < files.size(); ++i) {
             struct stat about;
-            if (stat(files[i], &about) == 0)
+            if (stat(files[i].c_str(), &about) == 0)
                 sizes[i] = static_cast<uint64_t>(about.st_size);
         }
         errno = error;
@@ -202,22 +297,23 @@ static int Run(int argc, char** argv)
                     shown.inTurn = true;
                     return;
                 }
-                DiagnosticSink sink;
+                DiagnosticSink sink = diagnostics;
                 sink.errors = stream;
                 sink.notices = stream;
                 Replay replay;
                 replay.diagnostics = &sink;
                 replay.tellStory = tellStory;
-                Output view(true);
+                Output view(false, true);
                 errno = kUntouched;
-                shown.loaded = LoadReplay(&replay, files[i]);
+                shown.loaded = LoadShown(&replay, files[i].c_str(), &shown.failure);
                 if (shown.loaded)
-                    show(view, replay, files[i]);
+                    show(view, replay, files[i].c_str());
                 bool touched = errno != kUntouched;
                 fclose(stream);
                 shown.diagnostics.assign(captured, capturedSize);
                 free(captured);
-                shown.inTurn = touched || shown.diagnostics.find(untouchedText) != std::string::npos;
+                shown.inTurn = touched || shown.diagnostics.find(untouchedText) != std::string::npos ||
+                               shown.failure.find(untouchedText) != std::string::npos;
                 if (shown.loaded && !shown.inTurn)
                     shown.view = view.Collected();
             },
@@ -226,18 +322,18 @@ static int Run(int argc, char** argv)
                     return ShowInTurn(i);
                 fwrite(shown.diagnostics.data(), 1, shown.diagnostics.size(), stderr);
                 if (!shown.loaded)
-                    return Corrupted(i);
-                if (format == Format::Human && shownAny)
+                    return Failed(i, shown.failure);
+                if (options.format == Format::Human && shownAny)
                     out.Put('\n');
                 out.Take(shown.view);
                 Output::Recycle(shown.view);
                 shownAny = true;
-                return CheckOutput(out, &status);
+                return OutputGoesOn(out, &status);
             });
         if (out.Failed())
             return status;
         out.Flush();
-        CheckOutput(out, &status);
+        OutputGoesOn(out, &status);
         return status;
     }
 #endif
@@ -245,7 +341,7 @@ static int Run(int argc, char** argv)
         if (!ShowInTurn(i))
             return status;
     out.Flush();
-    CheckOutput(out, &status);
+    OutputGoesOn(out, &status);
     return status;
 }
 

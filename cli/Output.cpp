@@ -43,6 +43,8 @@ static bool WriteConsoleText(HANDLE console, const std::string& text)
 
 void Output::Flush()
 {
+    if (!toStdout_)
+        return;
     WriteOut(buffer_.data(), buffer_.size());
     buffer_.clear();
 }
@@ -147,6 +149,18 @@ void Output::WriteOut(const char* data, size_t size)
             error_ = errno;
         }
     }
+}
+
+bool OutputGoesOn(const Output& out, int* status)
+{
+    if (!out.Failed())
+        return true;
+    if (out.Error() != EPIPE) {
+        fprintf(stderr, "vesmark-cli: cannot write the output: %s\n",
+                out.Error() != 0 ? strerror(out.Error()) : "write error");
+        *status = 1;
+    }
+    return false;
 }
 
 void AppendTsvField(std::string& out, const char* text)

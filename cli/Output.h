@@ -8,21 +8,23 @@
 
 // Collects output and hands it to stdout in large pieces. A failed write is kept:
 // Failed() says so and Error() holds errno of the failure (EPIPE for a closed pipe).
+// One made with toStdout false only collects (a batch's worker makes a line
+// there, and the writer hands the lines out in order).
 class Output {
 public:
-    // collectOnly: nothing is written; Flow() sets aside pieces of the buffer and
+    // inPieces (with toStdout false): Flow() sets aside pieces of the buffer and
     // notes where it was called, for Collected() (a view made on a worker thread,
     // handed later to Take).
-    explicit Output(bool collectOnly = false) : collectOnly_(collectOnly) {}
+    explicit Output(bool toStdout = true, bool inPieces = false) : toStdout_(toStdout), inPieces_(inPieces) {}
     void Put(char c) { buffer_ += c; }
     // Writes out what is collected once there is enough of it.
     void Flow()
     {
-        if (collectOnly_) {
+        if (inPieces_) {
             flows_.push_back(collected_ + buffer_.size());
             if (buffer_.size() >= kPiece)
                 SetAside();
-        } else if (buffer_.size() >= kChunk) {
+        } else if (toStdout_ && buffer_.size() >= kChunk) {
             Flush();
         }
     }
@@ -52,7 +54,8 @@ private:
     void WriteOut(const char* data, size_t size);
     void SetAside();
 
-    bool collectOnly_;
+    bool toStdout_;
+    bool inPieces_;
     std::string buffer_;
     std::vector<std::string> pieces_;
     std::vector<size_t> flows_;
@@ -60,6 +63,10 @@ private:
     bool failed_ = false;
     int error_ = 0;
 };
+
+// True when the output can go on. A failed write other than to a closed pipe is
+// said on standard error and sets *status to 1; a closed pipe ends the run quietly.
+bool OutputGoesOn(const Output& out, int* status);
 
 // --tsv: backslash, TAB, LF and CR as \\, \t, \n and \r; every other byte as it is.
 void AppendTsvField(std::string& out, const char* text);

@@ -132,7 +132,7 @@ bool LoadReplay(Replay* replay, const char* path)
     replay->file = nullptr;
     Forget(replay);
 
-    replay->file = ReadReplayFile(path, replay->diagnostics);
+    replay->file = ReadReplayFile(path, replay->diagnostics, &replay->fileOutcome);
     if (replay->file == nullptr)
         return false;
     ReplayFormat& format = replay->file->format;

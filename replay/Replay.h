@@ -14,6 +14,10 @@ struct Replay : GameInfo {
     ActionList actions;          // borrows file->data
     CommandWalk walk;            // how the command blocks of a versioned reading walked
     GameStory story;             // the chat, the results, each player's story (story/TellStory.h)
+    // What the last load's reading found wrong with the file itself (no such
+    // file, empty, cut short...); None when the file was read whole. Reported
+    // to the diagnostics too, unless they say that the caller tells it.
+    FileOutcome fileOutcome;
     // Whether a versioned load walks every command block action by action even when
     // the header tells the numbering (for checks; it costs time).
     bool walkEveryCommandBlock = false;

@@ -12,6 +12,10 @@ struct DiagnosticSink {
     // Nothing is reported: for a second reading of a file whose first reading has
     // reported already.
     bool quiet = false;
+    // The caller says itself what is wrong with a file it reads (no such file,
+    // empty, cut short...: the reader's FileOutcome), so the reader reports none
+    // of it here.
+    bool fileProblemsTold = false;
 };
 
 // "word: <error text>\n" of errno, as perror writes it.

@@ -1,5 +1,6 @@
 #include "container/ReplayFile.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,15 +20,21 @@ const unsigned kBlockHeaderSize = 8;
 const unsigned kInputBufferSize = 8200;
 
 // Reads count bytes unless the file ends or fails first; a plain _read may
-// return fewer than asked. Returns the number of bytes read.
-unsigned ReadFully(int fd, void* buffer, unsigned count)
+// return fewer than asked. Returns the number of bytes read; *failed (when
+// given) tells a failed read from the end of the file, with errno kept.
+unsigned ReadFully(int fd, void* buffer, unsigned count, bool* failed = nullptr)
 {
     unsigned char* at = static_cast<unsigned char*>(buffer);
     unsigned done = 0;
     while (done < count) {
         int got = _read(fd, at + done, count - done);
-        if (got <= 0)
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (failed != nullptr)
+                *failed = got < 0;
             break;
+        }
         done += static_cast<unsigned>(got);
     }
     return done;
@@ -291,16 +298,66 @@ bool FindPrefixedHeader(int fd, ReplayFile* file)
     return true;
 }
 
+// Whether the file holds fewer bytes than its signed container header says it
+// has from the signature on (a header without the signature declares nothing),
+// or than a prefix says lie in front of the header.
+bool ShorterThanDeclared(const ReplayFile& file, long long fileSize)
+{
+    if (!file.format.signature) {
+        uint32_t offset = PrefixedSignatureOffset(reinterpret_cast<const unsigned char*>(&file.header));
+        return offset != 0 && static_cast<long long>(offset) + kHeaderSize > fileSize;
+    }
+    uint32_t declared = ReadU32(reinterpret_cast<const unsigned char*>(&file.header) + 0x20);
+    return static_cast<long long>(declared) > fileSize - static_cast<long long>(file.format.signatureOffset);
+}
+
+// Tells the caller why there is no file, and reports it to the sink only when
+// the caller does not take the reason (it says it itself then).
+void Refuse(FileOutcome* outcome, FileProblem problem, int error, bool report, const DiagnosticSink* sink)
+{
+    outcome->problem = problem;
+    outcome->systemError = error;
+    if (!report)
+        return;
+    errno = error;
+    switch (problem) {
+    case FileProblem::CannotOpen:
+        ReportError(sink, "open");
+        break;
+    case FileProblem::NotRegularFile:
+        ReportWarning(sink, "open: not a regular file\n");
+        break;
+    case FileProblem::Empty:
+        ReportWarning(sink, "read: empty file\n");
+        break;
+    case FileProblem::CutShort:
+        ReportWarning(sink, "read: cut short\n");
+        break;
+    case FileProblem::CannotRead:
+        ReportError(sink, "read");
+        break;
+    case FileProblem::None:
+        break;
+    }
+}
+
 }  // namespace
 
-ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink)
+ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOutcome* outcome)
 {
+    FileOutcome own;
+    const bool report = sink == nullptr || !sink->fileProblemsTold;
+    FileOutcome* told = outcome != nullptr ? outcome : &own;
+    *told = FileOutcome();
     if (path == nullptr)
         return nullptr;
 
-    int fd = OpenReadOnly(path);
+    long long fileSize = 0;
+    bool notRegular = false;
+    int fd = OpenRegularFile(path, &fileSize, &notRegular);
     if (fd < 0) {
-        ReportError(sink, "open");
+        Refuse(told, notRegular ? FileProblem::NotRegularFile : FileProblem::CannotOpen, notRegular ? 0 : errno,
+               report, sink);
         return nullptr;
     }
 
@@ -312,16 +369,31 @@ ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink)
     }
     file->data = nullptr;
 
-    if (ReadFully(fd, &file->header, kHeaderSize) != kHeaderSize) {
-        ReportError(sink, "read");
+    bool failed = false;
+    unsigned got = ReadFully(fd, &file->header, kHeaderSize, &failed);
+    if (got != kHeaderSize) {
+        int error = errno;
         _close(fd);
         free(file);
+        if (failed)
+            Refuse(told, FileProblem::CannotRead, error, report, sink);
+        else
+            Refuse(told, got == 0 ? FileProblem::Empty : FileProblem::CutShort, 0, report, sink);
         return nullptr;
     }
 
     file->format = TellFormat(reinterpret_cast<const unsigned char*>(&file->header), kHeaderSize);
-    if (VersionedContainer(file->format) || FindPrefixedHeader(fd, file)) {
-        bool read = ReadVersioned(fd, file, sink);
+    bool versioned = VersionedContainer(file->format) || FindPrefixedHeader(fd, file);
+    // Said beside the record where one comes back: a classic file keeps the
+    // blocks it holds whole, for whoever shows cut files.
+    if (ShorterThanDeclared(*file, fileSize))
+        told->problem = FileProblem::CutShort;
+    if (versioned) {
+        // A cut file's block message would say again what the caller says.
+        DiagnosticSink quiet = sink != nullptr ? *sink : DiagnosticSink();
+        quiet.quiet = true;
+        bool cutAndTold = !report && told->problem == FileProblem::CutShort;
+        bool read = ReadVersioned(fd, file, cutAndTold ? &quiet : sink);
         _close(fd);
         if (!read) {
             ReleaseReplayFile(file);

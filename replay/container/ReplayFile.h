@@ -54,11 +54,28 @@ struct ReplayFile {
     ReplayFormat format;  // the container's facts and the reading they choose
 };
 
+// What the reading of a file found wrong with the file itself, apart from its
+// contents: why it gave no record, or that the file is shorter than it says.
+enum class FileProblem : uint8_t {
+    None,
+    CannotOpen,      // looking the path up or opening it failed (systemError)
+    NotRegularFile,  // a folder, FIFO, device or socket: never read
+    Empty,           // no byte at all
+    CutShort,        // fewer bytes than the container header takes or declares
+    CannotRead,      // a read failed (systemError)
+};
+
+struct FileOutcome {
+    FileProblem problem = FileProblem::None;
+    int systemError = 0;  // errno of CannotOpen and CannotRead, else 0
+};
+
 // Reads the replay file at path (UTF-8, opened untranslated; on Windows by its UTF-16 name). Returns a
 // new record that the caller releases with ReleaseReplayFile, or null when the
-// path is null, the file cannot be opened, holds fewer than 64 bytes, or memory
-// runs out ("open", "read", "malloc" reported to sink, null: the default one). A file cut off inside its
-// blocks is no failure: the blocks read whole are in place, the rest is zero.
+// path is null, names no regular file (a FIFO or device is never opened, so
+// it cannot block), the file cannot be opened or read, holds fewer than 64
+// bytes, or memory runs out. A file cut off inside its blocks is no failure:
+// the blocks read whole are in place, the rest is zero.
 // In the version-1 layout block headers are 8 or 12 bytes (by the first one's
 // checksum), each block is inflated whole (to its stated decompressed size) by the
 // faster inflater where it is built, on several threads (container/BlockInflate.h),
@@ -66,7 +83,14 @@ struct ReplayFile {
 // before the data is full ("Error - block N of M is cut short") or a block that
 // does not inflate whole ("... is corrupted") gives null. The last block's output
 // may reach past dataSize; data is then that much longer.
-ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink = nullptr);
+//
+// outcome (may be null) receives the problem of the file; when the file holds
+// fewer bytes than its signed container header declares, it says CutShort
+// (beside the record where one comes back). The problems are reported to sink
+// ("open", "read", a cut file's block message; null sink: the default one)
+// unless the sink says that the caller tells them itself (fileProblemsTold).
+ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink = nullptr,
+                           FileOutcome* outcome = nullptr);
 
 // Releases the data buffer, then the record. Accepts null.
 void ReleaseReplayFile(ReplayFile* file);

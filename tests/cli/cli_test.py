@@ -9,6 +9,7 @@ import codecs
 import glob
 import json
 import os
+import pty
 import re
 import shutil
 import subprocess
@@ -144,10 +145,43 @@ CORRUPTED = "corrupted.w3g: This replay is corrupted\n"
 TRY_HELP = "Try 'vesmark-cli --help' for more information.\n"
 
 
-def run(*args, stdout=subprocess.PIPE, env=None):
-    result = subprocess.run([CLI, *args], cwd=FOLDER, stdout=stdout, stderr=subprocess.PIPE,
+def run(*args, stdout=subprocess.PIPE, prefix=(), env=None):
+    # A hang (a FIFO opened, say) fails the case instead of stopping the run.
+    result = subprocess.run([*prefix, CLI, *args], cwd=FOLDER, stdout=stdout, stderr=subprocess.PIPE, timeout=60,
                             env=dict(os.environ, **env) if env else None)
     return result.returncode, result.stdout, result.stderr.decode("latin-1")
+
+
+# Inputs that are no replay to read, in bad/, with what vesmark-cli says of each.
+BAD_ERRORS = {
+    "bad/cut.w3g": "cut short",                      # ten bytes less than its header declares
+    "bad/fifo.w3g": "not a regular file",            # would hang if opened
+    "bad/locked.w3g": "cannot open: Permission denied",
+    "bad/loop.w3g": "cannot open: Too many levels of symbolic links",
+    "bad/short.w3g": "cut short",                    # 40 bytes: no whole header
+    "bad/x.w3g": "not a regular file",               # a folder
+    "bad/zero.w3g": "empty file",
+}
+
+
+def make_bad_inputs():
+    bad = os.path.join(FOLDER, "bad")
+    os.makedirs(os.path.join(bad, "x.w3g"))
+    with open(os.path.join(FOLDER, "random.w3g"), "rb") as f:
+        whole = f.read()
+    for name, data in (("cut.w3g", whole[:-10]), ("short.w3g", whole[:40]), ("zero.w3g", b""),
+                       ("locked.w3g", whole)):
+        with open(os.path.join(bad, name), "wb") as f:
+            f.write(data)
+    os.chmod(os.path.join(bad, "locked.w3g"), 0)
+    os.mkfifo(os.path.join(bad, "fifo.w3g"))
+    os.symlink("loop.w3g", os.path.join(bad, "loop.w3g"))
+
+
+# Root reads a file of mode 000: the unreadable file is tried as nobody then.
+AS_NOBODY = (("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")
+             if os.geteuid() == 0 and shutil.which("setpriv") else ())
+CAN_LOCK = os.geteuid() != 0 or bool(AS_NOBODY)
 
 
 def cp1252_byte(b):
@@ -478,12 +512,17 @@ class Failures(unittest.TestCase):
             ("scan fails", ["corrupted.w3g"], CORRUPTED),
             ("scan fails, tsv", ["--tsv", "corrupted.w3g"], CORRUPTED),
             ("scan fails, json", ["--json", "corrupted.w3g"], CORRUPTED),
-            ("no such file", [missing],
-             "open: No such file or directory\n" + missing + ": This replay is corrupted\n"),
+            ("no such file", [missing], missing + ": cannot open: No such file or directory\n"),
         ]
+        for path, error in sorted(BAD_ERRORS.items()):
+            cases.append((path, [path], path + ": " + error + "\n"))
+        cases.append(("two of them, tsv", ["--tsv", "bad/zero.w3g", "bad/x.w3g"],
+                      "bad/zero.w3g: empty file\nbad/x.w3g: not a regular file\n"))
         for name, args, err in cases:
+            if name == "bad/locked.w3g" and not CAN_LOCK:
+                continue
             with self.subTest(name):
-                self.assertEqual(run(*args), (1, b"", err))
+                self.assertEqual(run(*args, prefix=AS_NOBODY), (1, b"", err))
 
     def test_the_others_are_still_shown(self):
         self.assertEqual(run("--tsv", "--summary", "basic.w3g", "corrupted.w3g", "basic.w3g"),
@@ -526,6 +565,15 @@ class Failures(unittest.TestCase):
             ("short unknown option", ["-x", "basic.w3g"], "vesmark-cli: unknown option '-x'\n"),
             ("two formats", ["--tsv", "--json", "basic.w3g"],
              "vesmark-cli: --tsv and --json exclude each other\n"),
+            ("two formats, one the batch", ["--jsonl", "--json", "basic.w3g"],
+             "vesmark-cli: --json and --jsonl exclude each other\n"),
+            ("--jobs without --jsonl", ["--jobs", "2", "basic.w3g"], "vesmark-cli: --jobs goes with --jsonl\n"),
+            ("--jobs not a number", ["--jsonl", "--jobs", "two", "basic.w3g"],
+             "vesmark-cli: --jobs wants a number of files at a time from 0 (one per core) to 4096, not 'two'\n"),
+            ("--jobs negative", ["--jsonl", "--jobs=-1", "basic.w3g"],
+             "vesmark-cli: --jobs wants a number of files at a time from 0 (one per core) to 4096, not '-1'\n"),
+            ("--jobs without its number", ["--jsonl", "basic.w3g", "--jobs"],
+             "vesmark-cli: --jobs: 1 required N missing\n"),
         ]
         for name, args, err in cases:
             with self.subTest(name):
@@ -539,6 +587,12 @@ class Failures(unittest.TestCase):
                 self.assertTrue(out.startswith(b"Usage: vesmark-cli [OPTION]... FILE...\n"))
                 for word in (b"--summary", b"--tsv", b"--json", b"--version", b"Exit status: 0"):
                     self.assertIn(word, out)
+                text = out.decode()
+                listed = re.findall(r"^  (?:-\w,)?(--[\w-]+)", text.split("Options:\n")[1].split("\n\n")[0], re.M)
+                self.assertEqual(listed, ["--help", "--summary", "--tsv", "--json", "--jsonl", "--jobs", "--version"])
+                examples = text.split("Examples:\n")[1].split("\n\n")[0]
+                for option in listed + ["--"]:
+                    self.assertRegex(examples, r"vesmark-cli .*" + re.escape(option) + r"( |$)", option)
         code, out, err = run("--version")
         self.assertEqual((code, err), (0, ""))
         self.assertRegex(out.decode(), r"^vesmark-cli \d+\.\d+\.\d+\n$")
@@ -559,6 +613,96 @@ class Failures(unittest.TestCase):
         self.assertEqual((code, err), (1, "vesmark-cli: cannot write the output: No space left on device\n"))
 
 
+def walk_replays(folder):
+    """The replays a walk finds, in the documented order, written independently."""
+    found = []
+    def visit(path):
+        for entry in os.scandir(path):
+            if entry.name.lower().endswith((".w3g", ".nwg")):
+                found.append(entry.path)
+            elif entry.is_dir(follow_symlinks=False):
+                visit(entry.path)
+    visit(folder)
+    return sorted(found, key=os.fsencode)
+
+
+class Batch(unittest.TestCase):
+    def test_real_replays_and_bad_inputs_one_line_each_in_order(self):
+        replays = os.environ.get("VESMARK_REPLAYS", "")
+        if not os.path.isdir(replays):
+            self.skipTest("no real replays (VESMARK_REPLAYS)")
+        bad = sorted(path for path in BAD_ERRORS if CAN_LOCK or path != "bad/locked.w3g")
+        missing = "bad/missing.w3g"
+        args = [replays, *bad, missing, "basic.w3g", "bad"]
+        expected_files = walk_replays(replays) + bad + [missing, "basic.w3g"] + walk_replays("bad")
+        self.assertGreater(len(expected_files), 100)
+        errors = dict(BAD_ERRORS, **{missing: "cannot open: No such file or directory"})
+
+        outputs = set()
+        for jobs in ([], ["--jobs", "1"], ["--jobs", "3"]):
+            with self.subTest(jobs=jobs):
+                code, out, err = run("--jsonl", "--summary", *jobs, *args, prefix=AS_NOBODY)
+                self.assertEqual((code, err), (1, ""))
+                outputs.add(out)
+        self.assertEqual(len(outputs), 1, "the same lines whatever the number of jobs")
+
+        lines = out.split(b"\n")
+        self.assertEqual(lines.pop(), b"")
+        self.assertEqual([json.loads(line)["file"] for line in lines], expected_files)
+        # Each replay's line is --json's document of it, byte for byte.
+        shown = [path for path in expected_files if path not in errors]
+        code, documents, err = run("--json", "--summary", *shown)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([line for line, path in zip(lines, expected_files) if path in errors] ,
+                         [json.dumps({"file": path, "error": errors[path]}, separators=(",", ":")).encode()
+                          for path in expected_files if path in errors])
+        self.assertEqual(b"".join(line + b"\n" for line, path in zip(lines, expected_files) if path not in errors),
+                         documents)
+
+    def test_whole_documents_and_the_summary(self):
+        files = ["basic.w3g", "random.w3g", "long.w3g", ODD_FILE]
+        code, jsonl, err = run("--jsonl", *files)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(jsonl, run("--json", *files)[1])
+        self.assertIn(b'"actions":[', jsonl)
+        code, summary, err = run("--jsonl", "--summary", *files)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(summary, run("--json", "--summary", *files)[1])
+        self.assertNotIn(b'"actions":[', summary)
+
+    def test_progress_only_at_a_terminal(self):
+        master, slave = pty.openpty()
+        try:
+            result = subprocess.run([CLI, "--jsonl", "--summary", "basic.w3g", "bad/zero.w3g"], cwd=FOLDER,
+                                    stdout=subprocess.PIPE, stderr=slave, timeout=60)
+            os.close(slave)
+            slave = None
+            shown = b""
+            try:
+                while chunk := os.read(master, 4096):
+                    shown += chunk
+            except OSError:
+                pass  # the terminal is closed once it is read
+        finally:
+            os.close(master)
+            if slave is not None:
+                os.close(slave)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(result.stdout.split(b"\n")), 3)
+        self.assertRegex(shown.decode(), r"\r2/2 files, [0-9.]+ files/s, 0:00 left")
+        # Taken away at the end: the terminal shows only the output.
+        self.assertTrue(shown.endswith(b"\r"), shown)
+
+    def test_a_closed_pipe_ends_the_batch_quietly(self):
+        process = subprocess.Popen([CLI, "--jsonl", *["long.w3g"] * 50], cwd=FOLDER,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(process.stdout.read(9), b'{"file":"')
+        process.stdout.close()
+        with process.stderr:
+            err = process.stderr.read()
+        self.assertEqual((process.wait(timeout=60), err), (0, b""))
+
+
 def main():
     global CLI, FOLDER
     if len(sys.argv) != 4:
@@ -568,6 +712,8 @@ def main():
     shutil.rmtree(FOLDER, ignore_errors=True)
     os.makedirs(FOLDER)
     subprocess.run([sys.argv[2], FOLDER], check=True)
+    make_bad_inputs()
+    os.chdir(FOLDER)  # the relative paths of the cases are the work folder's
     unittest.main(argv=[sys.argv[0], "-v"])
 
 

@@ -10,6 +10,13 @@
 
 #include "ReplayWriter.h"
 #include "Support.h"
+#include "VersionWriter.h"
+#include "base/Diagnostics.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 // zlib is not built with the sanitizer, so a write past the data buffer inside
 // uncompress would go unseen. This program's own uncompress records where each
@@ -139,10 +146,101 @@ TEST(ReadReplayFile, RefusesWhatItCannotOpenOrHoldsNoWholeHeader)
         SCOPED_TRACE(size);
         ReadBytes(Bytes(header.begin(), header.begin() + static_cast<long>(size)), &read);
         EXPECT_EQ(read.file, nullptr);
-        EXPECT_EQ(read.output.err.rfind("read: ", 0), 0u) << read.output.err;
+        EXPECT_EQ(read.output.err, size == 0 ? "read: empty file\n" : "read: cut short\n");
         EXPECT_EQ(read.output.err.find('\n'), read.output.err.size() - 1);
         EXPECT_EQ(read.output.out, "");
     }
+}
+
+// What is wrong with the file itself, told to a caller that says it itself:
+// nothing reaches the diagnostics.
+TEST(ReadReplayFile, TellsWhatIsWrongWithTheFile)
+{
+    DiagnosticSink told;
+    told.fileProblemsTold = true;
+    Bytes classic = ReplayFileWriter().AddBlock(Text("abc")).Build();
+    Bytes signed_ = fixture::VersionedFileWriter().Patch(26).BuildNumber(6059).Stream(Bytes(100, 7)).Build();
+    Bytes bigger = fixture::VersionedFileWriter()
+                       .Patch(26)
+                       .BuildNumber(6059)
+                       .Stream(Bytes(100, 7))
+                       .FileSizeField(static_cast<uint32_t>(signed_.size() + 1))
+                       .Build();
+    Bytes prefixed = Concat({fixture::GrbnPrefix(4096, 60000), signed_});
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        FileProblem problem;
+        bool record;  // a record comes back all the same
+    } rows[] = {
+        {"empty", {}, FileProblem::Empty, false},
+        {"a header cut short", Bytes(classic.begin(), classic.begin() + 40), FileProblem::CutShort, false},
+        {"classic, whole", classic, FileProblem::None, true},
+        {"classic, blocks cut off: no declared size", Bytes(classic.begin(), classic.end() - 2), FileProblem::None,
+         true},
+        {"signed, whole", signed_, FileProblem::None, true},
+        {"signed, a byte less than declared", bigger, FileProblem::CutShort, true},
+        {"signed, cut inside its blocks", Bytes(signed_.begin(), signed_.end() - 5), FileProblem::CutShort, false},
+        {"more bytes than declared", Concat({signed_, Bytes(9, 0)}), FileProblem::None, true},
+        {"prefixed, whole", prefixed, FileProblem::None, true},
+        {"prefixed, cut before the header", Bytes(prefixed.begin(), prefixed.begin() + 200), FileProblem::CutShort,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFile temp(row.bytes);
+        FileOutcome outcome;
+        outcome.systemError = 99;
+        ReplayFile* file = nullptr;
+        support::Output output = Capture([&] { file = ReadReplayFile(temp.path(), &told, &outcome); });
+        EXPECT_EQ(outcome.problem, row.problem);
+        EXPECT_EQ(outcome.systemError, 0);
+        EXPECT_EQ(file != nullptr, row.record);
+        EXPECT_EQ(output.err + output.out, "");
+        ReleaseReplayFile(file);
+    }
+
+    FileOutcome outcome;
+    std::string folder = fixture::WriteTempFile({}, "folder.w3g");
+    std::remove(folder.c_str());
+    struct Path {
+        const char* name;
+        std::string path;
+        FileProblem problem;
+        int error;
+    };
+    std::vector<Path> paths = {{"missing", folder + "/none.w3g", FileProblem::CannotOpen, ENOENT}};
+#if !defined(_WIN32)
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string fifo = folder + "/fifo.w3g", loop = folder + "/loop.w3g";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    paths.push_back({"a folder", folder, FileProblem::NotRegularFile, 0});
+    // Opening it would wait for a writer: it must not be opened at all.
+    paths.push_back({"a FIFO", fifo, FileProblem::NotRegularFile, 0});
+    paths.push_back({"a symbolic link to itself", loop, FileProblem::CannotOpen, ELOOP});
+#endif
+    for (const Path& row : paths) {
+        SCOPED_TRACE(row.name);
+        ReplayFile* file = nullptr;
+        support::Output output = Capture([&] { file = ReadReplayFile(row.path.c_str(), &told, &outcome); });
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(outcome.problem, row.problem);
+        EXPECT_EQ(outcome.systemError, row.error);
+        EXPECT_EQ(output.err + output.out, "");
+    }
+    // Else the reader says it, once, outcome or not.
+    support::Output output = Capture([&] { EXPECT_EQ(ReadReplayFile(folder.c_str(), nullptr, &outcome), nullptr); });
+#if !defined(_WIN32)
+    EXPECT_EQ(outcome.problem, FileProblem::NotRegularFile);
+    EXPECT_EQ(output.err, "open: not a regular file\n");
+    std::remove(fifo.c_str());
+    std::remove(loop.c_str());
+    rmdir(folder.c_str());
+#else
+    EXPECT_EQ(outcome.problem, FileProblem::CannotOpen);  // no folder made there
+    EXPECT_EQ(output.err.rfind("open: ", 0), 0u) << output.err;
+#endif
 }
 
 // Every row is read from a file; the data buffer must hold exactly `data`

@@ -173,12 +173,12 @@ TEST_F(CliFileNames, OpensThemAndWritesUtf8)
     }
 }
 
-TEST_F(CliFileNames, AMissingWideNameIsReportedAsCorrupted)
+TEST_F(CliFileNames, AMissingWideNameIsReportedAsMissing)
 {
     CliRun run = RunCli(folder, L"--json \"\x043D\x0435\x0442.w3g\"", true);
     EXPECT_EQ(run.exitCode, 1u);
     // Standard error is in text mode: CR LF.
-    EXPECT_EQ(run.out, u8"open: No such file or directory\r\nнет.w3g: This replay is corrupted\r\n");
+    EXPECT_EQ(run.out, u8"нет.w3g: cannot open: No such file or directory\r\n");
 }
 
 }  // namespace
