@@ -1,6 +1,8 @@
 // vesmark-cli: shows Warcraft III replays in a terminal or for scripts.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,12 +16,15 @@
 #endif
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <CLI/CLI.hpp>
 
 #include "Batch.h"
+#include "InOrder.h"
+#include "container/BlockInflate.h"
 #include "Load.h"
 #include "base/Diagnostics.h"
 #include "Html.h"
@@ -87,7 +92,7 @@ enum class Format { Human,
 struct CliOptions {
     Format format = Format::Human;
     ViewOptions view;
-    unsigned jobs = 0;  // --jsonl: 0 for one per core
+    unsigned jobs = 0;    // --jsonl: 0 for one per core
     std::string outPath;  // -o; empty for standard output
     std::vector<std::string> files;
 };
@@ -160,8 +165,7 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
         bool given;
         const char* name;
         Format format;
-    } formats[] = {{tsv, "--tsv", Format::Tsv}, {json, "--json", Format::Json}, {jsonl, "--jsonl", Format::Jsonl},
-                   {html, "--html", Format::Html}};
+    } formats[] = {{tsv, "--tsv", Format::Tsv}, {json, "--json", Format::Json}, {jsonl, "--jsonl", Format::Jsonl}, {html, "--html", Format::Html}};
     const Given* first = nullptr;
     for (const Given& format : formats) {
         if (!format.given)
@@ -234,44 +238,128 @@ static int Run(int argc, char** argv)
     if (!options.outPath.empty())
         out.SendTo(options.outPath.c_str());
     bool shownAny = false;
-    for (const std::string& file : options.files) {
-        const char* path = file.c_str();
-        Replay replay;
-        replay.diagnostics = &diagnostics;
-        // The TSV records and the summary at a terminal show nothing of the story.
-        replay.tellStory = options.format == Format::Json || options.format == Format::Html ||
-                           (options.format == Format::Human && options.view.withActions);
-        std::string failure;
-        if (!LoadShown(&replay, path, &failure)) {
-            // Whatever came before is out first, so the two streams keep their order.
-            out.Flush();
-            if (!OutputGoesOn(out, &status))
-                return status;
-            fprintf(stderr, "%s: %s\n", path, failure.c_str());
-            status = kExitFailed;
-            continue;
-        }
+    const std::vector<std::string>& files = options.files;
+    auto show = [&](Output& to, const Replay& replay, const char* path) {
         switch (options.format) {
         case Format::Human:
-            if (shownAny)
-                out.Put('\n');
-            ShowHuman(out, replay, path, options.view);
+            ShowHuman(to, replay, path, options.view);
             break;
         case Format::Tsv:
-            ShowTsv(out, replay, path, options.view);
+            ShowTsv(to, replay, path, options.view);
             break;
         case Format::Json:
         case Format::Jsonl:
-            ShowJson(out, replay, path, options.view);
+            ShowJson(to, replay, path, options.view);
             break;
         case Format::Html:
-            ShowHtml(out, replay, path);
+            ShowHtml(to, replay, path);
             break;
         }
-        shownAny = true;
+    };
+    // What file i could not be read for; false when the output failed.
+    auto Failed = [&](size_t i, const std::string& failure) {
+        // Whatever came before is out first, so the two streams keep their order.
+        out.Flush();
         if (!OutputGoesOn(out, &status))
+            return false;
+        fprintf(stderr, "%s: %s\n", files[i].c_str(), failure.c_str());
+        status = kExitFailed;
+        return true;
+    };
+    // The TSV records and the summary at a terminal show nothing of the story.
+    const bool tellStory = options.format == Format::Json || options.format == Format::Html ||
+                           (options.format == Format::Human && options.view.withActions);
+    // File i loaded and shown here; false when the output failed.
+    auto ShowInTurn = [&](size_t i) {
+        const char* path = files[i].c_str();
+        Replay replay;
+        replay.diagnostics = &diagnostics;
+        replay.tellStory = tellStory;
+        std::string failure;
+        if (!LoadShown(&replay, path, &failure))
+            return Failed(i, failure);
+        if (options.format == Format::Human && shownAny)
+            out.Put('\n');
+        show(out, replay, path);
+        shownAny = true;
+        return OutputGoesOn(out, &status);
+    };
+#ifndef _WIN32
+    // Several files load and are shown on worker threads; what each gives, its
+    // diagnostics included, is written in the files' order. A diagnostic of errno
+    // ("read: ...") tells what the calls before it left there, which on a worker
+    // differs from one file after the other: a file whose load or view reads or
+    // sets errno is made again here, in its turn, as the loop below makes it.
+    if (unsigned threads = BatchThreads(files.size()); threads > 1) {
+        const int kUntouched = 0x7A5E1;  // no errno of the system
+        const std::string untouchedText = strerror(kUntouched);
+        // The files' sizes, for the longest to start first; errno stays as the
+        // loop would find it.
+        std::vector<uint64_t> sizes(files.size(), 0);
+        int error = errno;
+        for (size_t i = 0; i < files.size(); ++i) {
+            struct stat about;
+            if (stat(files[i].c_str(), &about) == 0)
+                sizes[i] = static_cast<uint64_t>(about.st_size);
+        }
+        errno = error;
+        // The files are the batch's threads: each inflates its own blocks alone,
+        // unless the environment asks otherwise.
+        if (getenv("VESMARK_INFLATE_THREADS") == nullptr)
+            SetInflateThreads(1);
+        ShowInOrder(
+            files.size(), threads, sizes,
+            [&](size_t i, ShownFile& shown) {
+                char* captured = nullptr;
+                size_t capturedSize = 0;
+                FILE* stream = open_memstream(&captured, &capturedSize);
+                if (stream == nullptr) {
+                    shown.inTurn = true;
+                    return;
+                }
+                DiagnosticSink sink = diagnostics;
+                sink.errors = stream;
+                sink.notices = stream;
+                Replay replay;
+                replay.diagnostics = &sink;
+                replay.tellStory = tellStory;
+                Output view(false, true);
+                errno = kUntouched;
+                shown.loaded = LoadShown(&replay, files[i].c_str(), &shown.failure);
+                if (shown.loaded)
+                    show(view, replay, files[i].c_str());
+                bool touched = errno != kUntouched;
+                fclose(stream);
+                shown.diagnostics.assign(captured, capturedSize);
+                free(captured);
+                shown.inTurn = touched || shown.diagnostics.find(untouchedText) != std::string::npos ||
+                               shown.failure.find(untouchedText) != std::string::npos;
+                if (shown.loaded && !shown.inTurn)
+                    shown.view = view.Collected();
+            },
+            [&](size_t i, ShownFile& shown) {
+                if (shown.inTurn)
+                    return ShowInTurn(i);
+                fwrite(shown.diagnostics.data(), 1, shown.diagnostics.size(), stderr);
+                if (!shown.loaded)
+                    return Failed(i, shown.failure);
+                if (options.format == Format::Human && shownAny)
+                    out.Put('\n');
+                out.Take(shown.view);
+                Output::Recycle(shown.view);
+                shownAny = true;
+                return OutputGoesOn(out, &status);
+            });
+        if (out.Failed())
             return status;
+        out.Close();
+        OutputGoesOn(out, &status);
+        return status;
     }
+#endif
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!ShowInTurn(i))
+            return status;
     out.Close();
     OutputGoesOn(out, &status);
     return status;

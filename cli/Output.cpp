@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "base/Unicode.h"
 
@@ -81,26 +82,110 @@ void Output::Flush()
 {
     if (!toStdout_)
         return;
-    if (!failed_ && !buffer_.empty() && Open()) {
-#ifdef _WIN32
-        static HANDLE console = ConsoleOut();
-        if (file_ == stdout && console != nullptr) {
-            fflush(stdout);
-            if (!WriteConsoleText(console, buffer_)) {
-                failed_ = true;
-                error_ = EIO;
-            }
-            buffer_.clear();
-            return;
-        }
-#endif
-        errno = 0;
-        if (fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() || fflush(file_) != 0) {
-            failed_ = true;
-            error_ = errno;
+    WriteOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+namespace {
+
+// Taken pieces for the next views, up to a bound.
+std::mutex spareLock;
+std::vector<std::string> spares;
+const size_t kMostSpares = 64;
+
+}  // namespace
+
+// Pieces of a megabyte or a little more, so that a long view is never copied to
+// grow its buffer.
+void Output::SetAside()
+{
+    collected_ += buffer_.size();
+    pieces_.push_back(std::move(buffer_));
+    buffer_ = std::string();
+    {
+        std::lock_guard<std::mutex> held(spareLock);
+        if (!spares.empty()) {
+            buffer_ = std::move(spares.back());
+            spares.pop_back();
         }
     }
     buffer_.clear();
+    buffer_.reserve(kPiece + kPiece / 4);
+}
+
+void Output::Recycle(View& view)
+{
+    std::lock_guard<std::mutex> held(spareLock);
+    for (std::string& piece : view.pieces)
+        if (spares.size() < kMostSpares && piece.capacity() >= kPiece)
+            spares.push_back(std::move(piece));
+    view.pieces.clear();
+}
+
+Output::View Output::Collected()
+{
+    if (!buffer_.empty())
+        SetAside();
+    View view;
+    view.pieces = std::move(pieces_);
+    view.flows = std::move(flows_);
+    pieces_.clear();
+    flows_.clear();
+    collected_ = 0;
+    return view;
+}
+
+void Output::Take(const View& view)
+{
+    // The last point at which Flow() would have flushed, as it checks the buffer.
+    size_t held = buffer_.size();
+    size_t start = 0;  // where the buffer would refill after a flush
+    size_t flushed = 0;
+    bool flushes = false;
+    for (size_t at : view.flows) {
+        if (held + (at - start) >= kChunk) {
+            flushes = true;
+            flushed = at;
+            start = at;
+            held = 0;
+        }
+    }
+    size_t offset = 0;
+    if (flushes)
+        Flush();
+    for (const std::string& piece : view.pieces) {
+        size_t end = offset + piece.size();
+        if (offset < flushed) {
+            size_t n = std::min(end, flushed) - offset;
+            WriteOut(piece.data(), n);
+            buffer_.append(piece, n, std::string::npos);
+        } else {
+            buffer_ += piece;
+        }
+        offset = end;
+    }
+}
+
+void Output::WriteOut(const char* data, size_t size)
+{
+    if (failed_ || size == 0 || !Open())
+        return;
+#ifdef _WIN32
+    static HANDLE console = ConsoleOut();
+    if (file_ == stdout && console != nullptr) {
+        fflush(stdout);
+        if (!WriteConsoleText(console, std::string(data, size))) {
+            failed_ = true;
+            error_ = EIO;
+        }
+        return;
+    }
+#endif
+    errno = 0;
+    if (fwrite(data, 1, size, file_) != size || fflush(file_) != 0) {
+        failed_ = true;
+        error_ = errno;
+    }
 }
 
 bool Output::Close()
@@ -196,51 +281,100 @@ int DisplayWidth(uint32_t codePoint)
     return InRanges(kDoubleWidth, codePoint) ? 2 : 1;
 }
 
+namespace {
+
+// The bytes a JSON string takes as they are: printable ASCII but '"' and '\\'.
+struct PlainBytes {
+    bool plain[256];
+    PlainBytes() : plain()
+    {
+        for (int c = 0x20; c < 0x7F; ++c)
+            plain[c] = c != '"' && c != '\\';
+    }
+};
+const PlainBytes kPlain;
+
+char* Extend(std::string& out, size_t n)
+{
+    size_t at = out.size();
+    out.resize(at + n);
+    return &out[at];
+}
+
+char* Extend(InlineText& out, size_t n) { return out.Extend(n); }
+
+template <typename Out>
+void AppendCharacter(Out& out, uint32_t c)
+{
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    out.append(utf8.data(), utf8.size());
+}
+
+template <typename Out>
+void AppendEscapedCharacter(Out& out, uint32_t c)
+{
+    switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+    }
+    char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+    out.append(escape, sizeof escape);
+}
+
+// AppendJsonString of n bytes; returns whether they are valid UTF-8, so that a
+// text is read once. Runs of plain ASCII and valid UTF-8 sequences are copied as
+// they are: UTF-8 of what they decode to is the same bytes.
+template <typename Out>
+bool AppendJson(Out& out, const char* text, size_t n)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    bool valid = true;
+    out += '"';
+    size_t i = 0;
+    size_t run = 0;  // the start of the bytes not yet copied
+    while (i < n) {
+        unsigned char b = p[i];
+        if (kPlain.plain[b]) {
+            ++i;
+            continue;
+        }
+        if (b < 0x80) {
+            out.append(text + run, i - run);
+            AppendEscapedCharacter(out, b);
+            run = ++i;
+            continue;
+        }
+        uint32_t c;
+        size_t length = DecodeCharacter(p + i, n - i, &c);
+        if (length > 1 && !IsControl(c)) {  // valid UTF-8: copied with its run
+            i += length;
+            continue;
+        }
+        out.append(text + run, i - run);
+        valid = valid && length > 1;
+        if (IsControl(c))
+            AppendEscapedCharacter(out, c);
+        else
+            AppendCharacter(out, c);  // a byte that is no UTF-8: rare
+        run = i += length;
+    }
+    out.append(text + run, n - run);
+    out += '"';
+    return valid;
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, const char* text)
 {
-    out += '"';
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    size_t n = strlen(text);
-    size_t i = 0;
-    while (i < n) {
-        uint32_t c = p[i];
-        if (c < 0x80)
-            ++i;
-        else
-            i += DecodeCharacter(p + i, n - i, &c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (IsControl(c)) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                AppendUtf8(out, c);
-            }
-        }
-    }
-    out += '"';
+    AppendJson(out, text, strlen(text));
 }
 
 static size_t AppendEscaped(std::string* out, uint32_t c)
@@ -310,19 +444,71 @@ void JsonKey(std::string& out, const char* key)
 void JsonText(std::string& out, const char* key, const char* value)
 {
     JsonKey(out, key);
-    AppendJsonString(out, value);
+    JsonTextValue(out, key, value);
+}
+
+template <typename Out>
+void JsonTextValue(Out& out, const char* key, const char* value)
+{
     size_t n = strlen(value);
-    if (!IsValidUtf8(value, n)) {
-        out += ",\"";
-        out += key;
-        out += "Bytes\":\"";
-        out += HexBytes(value, n);
-        out += '"';
+    if (AppendJson(out, value, n))
+        return;
+    out += ",\"";
+    out += key;
+    out += "Bytes\":\"";
+    char* at = Extend(out, 2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char byte = static_cast<unsigned char>(value[i]);
+        at[2 * i] = kHex[byte >> 4];
+        at[2 * i + 1] = kHex[byte & 15];
     }
+    out += '"';
 }
 
 void JsonNumber(std::string& out, const char* key, uint32_t value)
 {
     JsonKey(out, key);
-    out += std::to_string(value);
+    AppendDecimal(out, value);
 }
+
+template <typename Out>
+void AppendDecimal(Out& out, uint32_t value)
+{
+    size_t count = 1;
+    for (uint32_t rest = value / 10; rest != 0; rest /= 10)
+        ++count;
+    // Written in place: a call to copy a few digits costs more than they do.
+    char* end = Extend(out, count) + count;
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+}
+
+template <typename Out>
+void AppendDecimal(Out& out, int32_t value)
+{
+    if (value < 0) {
+        out += '-';
+        AppendDecimal(out, 0u - static_cast<uint32_t>(value));
+    } else {
+        AppendDecimal(out, static_cast<uint32_t>(value));
+    }
+}
+
+void InlineText::Grow(size_t n)
+{
+    size_t used = size();
+    storage_.resize(std::max<size_t>(2 * storage_.size(), std::max<size_t>(used + n, 4096)));
+    begin_ = &storage_[0];
+    at_ = begin_ + used;
+    end_ = begin_ + storage_.size();
+}
+
+// The members go into the output's buffer and into an entry's.
+template void JsonTextValue(std::string&, const char*, const char*);
+template void JsonTextValue(InlineText&, const char*, const char*);
+template void AppendDecimal(std::string&, uint32_t);
+template void AppendDecimal(InlineText&, uint32_t);
+template void AppendDecimal(std::string&, int32_t);
+template void AppendDecimal(InlineText&, int32_t);

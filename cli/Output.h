@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 // Collects output and hands it to stdout (or to the file named by SendTo) in large
 // pieces. A failed write is kept: Failed() says so and Error() holds errno of the
@@ -12,7 +14,10 @@
 // the --html page its data).
 class Output {
 public:
-    explicit Output(bool toStdout = true) : toStdout_(toStdout) {}
+    // inPieces (with toStdout false): Flow() sets aside pieces of the buffer and
+    // notes where it was called, for Collected() (a view made on a worker thread,
+    // handed later to Take).
+    explicit Output(bool toStdout = true, bool inPieces = false) : toStdout_(toStdout), inPieces_(inPieces) {}
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -24,12 +29,32 @@ public:
     // Writes out what is collected once there is enough of it.
     void Flow()
     {
-        if (toStdout_ && buffer_.size() >= kChunk)
+        if (inPieces_) {
+            flows_.push_back(collected_ + buffer_.size());
+            if (buffer_.size() >= kPiece)
+                SetAside();
+        } else if (toStdout_ && buffer_.size() >= kChunk) {
             Flush();
+        }
     }
     void Flush();
     // Flushes and closes the file of SendTo; false when that failed.
     bool Close();
+
+    // A view collected elsewhere: its pieces, and where it called Flow().
+    struct View {
+        std::vector<std::string> pieces;
+        std::vector<size_t> flows;
+    };
+    // Everything collected; the buffer is left empty.
+    View Collected();
+    // Takes the view as if it had been made here: what its calls of Flow() would
+    // have written goes out, the rest stays in the buffer. So the output and the
+    // messages on standard error between views come in the same order.
+    void Take(const View& view);
+    // The pieces of a view that has been taken, kept for the next views to fill
+    // (their memory is already the process's: no page to fault in again).
+    static void Recycle(View& view);
     bool Failed() const { return failed_; }
     int Error() const { return error_; }
     std::string& Buffer() { return buffer_; }
@@ -37,9 +62,16 @@ public:
 private:
     static const size_t kChunk = 1 << 16;
     bool Open();
+    static const size_t kPiece = 1 << 20;  // a collected piece, one write
+    void WriteOut(const char* data, size_t size);
+    void SetAside();
 
-    std::string buffer_;
     bool toStdout_;
+    bool inPieces_;
+    std::string buffer_;
+    std::vector<std::string> pieces_;
+    std::vector<size_t> flows_;
+    size_t collected_ = 0;        // bytes in pieces_
     const char* path_ = nullptr;  // null: stdout
     FILE* file_ = nullptr;
     bool failed_ = false;
@@ -66,6 +98,70 @@ void AppendJsonString(std::string& out, const char* text);
 void JsonKey(std::string& out, const char* key);
 void JsonText(std::string& out, const char* key, const char* value);
 void JsonNumber(std::string& out, const char* key, uint32_t value);
+// A growing buffer whose appends are inline, for the --json view's many small
+// members: an entry is made in it and handed to the output whole.
+class InlineText {
+public:
+    void append(const char* bytes, size_t n)
+    {
+        if (n > room())
+            Grow(n);
+        memcpy(at_, bytes, n);
+        at_ += n;
+    }
+    void push_back(char c)
+    {
+        if (at_ == end_)
+            Grow(1);
+        *at_++ = c;
+    }
+    InlineText& operator+=(char c)
+    {
+        push_back(c);
+        return *this;
+    }
+    InlineText& operator+=(const char* text)
+    {
+        append(text, strlen(text));
+        return *this;
+    }
+    // n bytes for the caller to write.
+    char* Extend(size_t n)
+    {
+        if (n > room())
+            Grow(n);
+        char* at = at_;
+        at_ += n;
+        return at;
+    }
+    const char* data() const { return begin_; }
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
+    void clear() { at_ = begin_; }
+
+private:
+    size_t room() const { return static_cast<size_t>(end_ - at_); }
+    void Grow(size_t n);
+
+    std::string storage_;
+    char* begin_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// JsonText's value alone, behind its key written before: the hot loops write
+// keys as literals.
+template <typename Out>
+void JsonTextValue(Out& out, const char* key, const char* value);
+template <typename Out, size_t N>
+inline void AppendLiteral(Out& out, const char (&text)[N])
+{
+    out.append(text, N - 1);
+}
+// A number in decimal, as std::to_string writes it.
+template <typename Out>
+void AppendDecimal(Out& out, uint32_t value);
+template <typename Out>
+void AppendDecimal(Out& out, int32_t value);
 
 // Terminal display, in UTF-8 by the rule for the game's text: control characters
 // (C0, DEL, C1) shown as \t, \n, \r or \xHH (HH the code point, which for the

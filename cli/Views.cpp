@@ -11,6 +11,7 @@
 #include "TextRules.h"
 #include "base/Text.h"
 #include "names/BlockActions.h"
+#include "names/EntryTexts.h"
 #include "story/TellStory.h"
 
 const char* CliFileName(const char* path)
@@ -398,71 +399,99 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
 
 // ---- JSON ----
 
+// Uppercase hexadecimal without leading zeros, as "%X" writes it.
+static void AppendUpperHex(InlineText& out, uint32_t value)
+{
+    char digits[8];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    out.append(at, static_cast<size_t>(end - at));
+}
+
+// The parts array's members, gathered while the entry's texts are made.
+struct JsonParts {
+    InlineText text;
+    bool any = false;
+};
+
 // One object per action of a command block, with the fields that apply.
 static void JsonPart(const ActionPart& part, void* context)
 {
-    std::string& text = *static_cast<std::string*>(context);
-    if (text.back() != '[')
+    JsonParts& parts = *static_cast<JsonParts*>(context);
+    InlineText& text = parts.text;
+    if (parts.any)
         text += ',';
-    text += '{';
-    JsonNumber(text, "actionId", part.actionId);
-    text += ',';
-    JsonText(text, "action", part.action);
+    parts.any = true;
+    AppendLiteral(text, "{\"actionId\":");
+    AppendDecimal(text, static_cast<uint32_t>(part.actionId));
+    AppendLiteral(text, ",\"action\":");
+    JsonTextValue(text, "action", part.action);
     if (part.hasOrder) {
-        text += ',';
-        JsonNumber(text, "orderId", part.orderId);
+        AppendLiteral(text, ",\"orderId\":");
+        AppendDecimal(text, part.orderId);
         if (part.order != nullptr) {
-            text += ',';
-            JsonText(text, "order", part.order);
+            AppendLiteral(text, ",\"order\":");
+            JsonTextValue(text, "order", part.order);
         }
     }
     if (part.hasObject) {
         char code[5];
         ObjectCodeText(part.object, code);
-        text += ',';
-        JsonText(text, "object", code);
+        AppendLiteral(text, ",\"object\":");
+        JsonTextValue(text, "object", code);
         if (part.objectName != nullptr) {
-            text += ',';
-            JsonText(text, "objectName", part.objectName);
+            AppendLiteral(text, ",\"objectName\":");
+            JsonTextValue(text, "objectName", part.objectName);
         }
     }
     if (part.hasPoint) {
-        text += ",\"x\":" + std::to_string(part.x) + ",\"y\":" + std::to_string(part.y);
+        text += ",\"x\":";
+        AppendDecimal(text, part.x);
+        text += ",\"y\":";
+        AppendDecimal(text, part.y);
     }
     if (part.hasTarget) {
-        char target[16];
-        snprintf(target, sizeof target, "%X", static_cast<unsigned>(part.target));
         if (part.target == 0xFFFFFFFFu) {
             text += ",\"target\":null";
         } else {
-            text += ',';
-            JsonText(text, "target", target);
+            text += ",\"target\":\"";
+            AppendUpperHex(text, part.target);
+            text += '"';
         }
     }
     if (part.text[0] != '\0') {
-        text += ',';
-        JsonText(text, "text", part.text);
+        AppendLiteral(text, ",\"text\":");
+        JsonTextValue(text, "text", part.text);
     }
     if (part.rawLength > 0) {
-        std::string raw;
-        char hex[3];
+        static const char kDigits[] = "0123456789abcdef";
+        text += ",\"raw\":\"";
         for (int32_t i = 0; i < part.rawLength; ++i) {
-            snprintf(hex, sizeof hex, "%02x", part.raw[i]);
-            raw += hex;
+            text += kDigits[part.raw[i] >> 4];
+            text += kDigits[part.raw[i] & 15];
         }
-        text += ',';
-        JsonText(text, "raw", raw.c_str());
+        text += '"';
     }
     text += '}';
 }
 
-static void JsonActionParts(std::string& text, const ActionEntry& entry)
+// FormatGameTime's text, without printf: it is written for every entry.
+static void AppendGameTime(InlineText& out, uint32_t timeMs)
 {
-    text += ",\"parts\":[";
-    NamingRules rules;
-    rules.customMap = entry.owner->PlaysCustomMap();
-    ForEachPart(&entry, rules, JsonPart, &text);
-    text += ']';
+    uint32_t s = timeMs / 1000;
+    uint32_t hours = s / 3600;
+    uint32_t minutes = s % 3600 / 60;
+    uint32_t seconds = s % 60;
+    if (hours < 10)
+        out += '0';
+    AppendDecimal(out, hours);
+    char rest[6] = {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10),
+                    ':', static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
+    out.append(rest, sizeof rest);
 }
 
 static const PlayerStory* StoryOf(const Replay& replay, uint32_t id)
@@ -805,28 +834,46 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
     JsonGameStory(text, replay);
     if (options.withActions) {
         text += ",\"actions\":[";
-        EntryText cell;
+        EntryText name, parameters;
+        JsonParts parts;
+        InlineText entryText;
+        std::string& whole = text;
         for (int row = 0; row < replay.actions.count; ++row) {
+            InlineText& text = entryText;
+            text.clear();
             const ActionEntry& entry = replay.actions.entries[row];
-            text += row == 0 ? "{" : ",{";
-            JsonText(text, "time", ActionCellFullText(&replay, row, 0, &cell));
-            text += ',';
-            JsonNumber(text, "timeMs", entry.timeMs);
-            text += ',';
-            JsonNumber(text, "playerId", entry.playerId);
-            text += ',';
-            JsonText(text, "player", ActionCellFullText(&replay, row, 1, &cell));
-            text += ',';
-            JsonNumber(text, "blockType", entry.blockType);
-            text += ',';
-            JsonNumber(text, "actionId", entry.actionId);
-            text += ',';
-            JsonText(text, "action", ActionCellFullText(&replay, row, 2, &cell));
-            text += ',';
-            JsonText(text, "parameters", ActionCellFullText(&replay, row, 3, &cell));
-            if (ownLayout && entry.blockType == 0x1F)
-                JsonActionParts(text, entry);
+            const bool withParts = ownLayout && entry.blockType == 0x1F;
+            PartTexts texts = {&name, &parameters, nullptr, nullptr};
+            parts.text.clear();
+            parts.any = false;
+            EntryTextsAndParts(&entry, &texts, withParts ? JsonPart : nullptr, &parts);
+            // The time is digits and colons: it needs no escaping.
+            if (row != 0)
+                text += ',';
+            AppendLiteral(text, "{\"time\":\"");
+            AppendGameTime(text, entry.timeMs);
+            AppendLiteral(text, "\",\"timeMs\":");
+            AppendDecimal(text, entry.timeMs);
+            AppendLiteral(text, ",\"playerId\":");
+            AppendDecimal(text, static_cast<uint32_t>(entry.playerId));
+            AppendLiteral(text, ",\"player\":");
+            const PlayerRecord* player = FindPlayer(&replay, entry.playerId);
+            JsonTextValue(text, "player", player != nullptr && player->name != nullptr ? player->name : "");
+            AppendLiteral(text, ",\"blockType\":");
+            AppendDecimal(text, static_cast<uint32_t>(entry.blockType));
+            AppendLiteral(text, ",\"actionId\":");
+            AppendDecimal(text, static_cast<uint32_t>(entry.actionId));
+            AppendLiteral(text, ",\"action\":");
+            JsonTextValue(text, "action", texts.name);
+            AppendLiteral(text, ",\"parameters\":");
+            JsonTextValue(text, "parameters", texts.parameters);
+            if (withParts) {
+                AppendLiteral(text, ",\"parts\":[");
+                text.append(parts.text.data(), parts.text.size());
+                text += ']';
+            }
             text += '}';
+            whole.append(text.data(), text.size());
             out.Flow();
         }
         text += ']';

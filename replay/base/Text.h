@@ -15,6 +15,25 @@ struct EntryText {
     char buffer[kEntryTextSize];
 };
 
+class TextBuilder;
+
+// One piece made of texts and numbers without printf: what Append writes for
+// the format of the same conversions (%s, %u, %d, %X), for the hot texts.
+class Piece {
+public:
+    Piece& Text(const char* text);
+    Piece& Unsigned(unsigned value);  // %u
+    Piece& Signed(int value);         // %d
+    Piece& Hex(unsigned value);       // %X
+
+private:
+    friend class TextBuilder;
+    Piece& Add(const char* bytes, size_t count);
+    char text_[96];
+    size_t length_ = 0;
+    bool tooLong_ = false;
+};
+
 class TextBuilder {
 public:
     // size >= 1; the buffer holds the empty text from the start.
@@ -29,13 +48,16 @@ public:
 #endif
         ;
     bool AppendBytes(const char* bytes, size_t count);
+    // The piece as Append writes it: a piece of kMaxPiece or more characters
+    // ends the text.
+    bool Append(const Piece& piece) { return piece.tooLong_ ? Stop() : AppendBytes(piece.text_, piece.length_); }
     // Whether count more characters would be written.
     bool Fits(size_t count) const { return !ended_ && length_ + count < size_; }
     // Ends the text: nothing more is written. Returns false.
     bool Stop();
     const char* Get() const { return buffer_; }
 
-    static const size_t kMaxPiece = 96;
+    static const size_t kMaxPiece = sizeof Piece::text_;
 
 private:
     char* buffer_;

@@ -167,22 +167,27 @@ public:
             const char* how = mode == 1 ? "select" : mode == 2 ? "deselect"
                                                                : nullptr;
             if (how != nullptr)
-                text_.Append("%s %u %s", how, count, count == 1 ? "unit" : "units");
+                text_.Append(Piece().Text(how).Text(" ").Unsigned(count).Text(count == 1 ? " unit" : " units"));
             else
                 text_.Append("mode %u, %u %s", mode, count, count == 1 ? "unit" : "units");
             break;
         }
         case M::HotKeyAssign:
-            text_.Append("group %u: %u %s", a_.Byte(1) + 1u, a_.U16(2), a_.U16(2) == 1 ? "unit" : "units");
+            text_.Append(Piece()
+                             .Text("group ")
+                             .Unsigned(a_.Byte(1) + 1u)
+                             .Text(": ")
+                             .Unsigned(a_.U16(2))
+                             .Text(a_.U16(2) == 1 ? " unit" : " units"));
             break;
         case M::HotKeySelect:
-            text_.Append("group %u", a_.Byte(1) + 1u);
+            text_.Append(Piece().Text("group ").Unsigned(a_.Byte(1) + 1u));
             break;
         case M::SubgroupNumber:
             if (a_.Byte(1) == 0xFF)
                 text_.Append("update");
             else
-                text_.Append("subgroup %u", a_.Byte(1));
+                text_.Append(Piece().Text("subgroup ").Unsigned(a_.Byte(1)));
             break;
         case M::Subgroup:
             Object(1);
@@ -294,7 +299,7 @@ private:
     void Separate()
     {
         if (text_.Get()[0] != '\0')
-            text_.Append(", ");
+            text_.AppendBytes(", ", 2);
     }
 
     // What an order id names: its name, or its object's.
@@ -349,9 +354,9 @@ private:
             part_->objectName = object != nullptr ? object->name : nullptr;
         }
         if (object != nullptr)
-            text_.Append("%s (%s)", object->name, chars);
+            text_.Append(Piece().Text(object->name).Text(" (").Text(chars).Text(")"));
         else
-            text_.Append("%s", chars);
+            text_.Append(Piece().Text(chars));
     }
 
     // A unit type's code (subgroups, queues).
@@ -369,14 +374,14 @@ private:
     void OrderText(uint32_t order)
     {
         if (const char* name = GameOrderName(order))
-            text_.Append("%s", name);
+            text_.Append(Piece().Text(name));
         else
             OrderNumber(order);
     }
 
     void OrderNumber(uint32_t order)
     {
-        text_.Append("order 0x%X (%u)", static_cast<unsigned>(order), static_cast<unsigned>(order));
+        text_.Append(Piece().Text("order 0x").Hex(order).Text(" (").Unsigned(order).Text(")"));
     }
 
     void Point(int64_t at)
@@ -389,7 +394,7 @@ private:
         const char* lead = "";
         if (text_.Get()[0] != '\0')
             lead = part_->hasObject ? " at " : ", ";
-        text_.Append("%s(%d, %d)", lead, static_cast<int>(x), static_cast<int>(y));
+        text_.Append(Piece().Text(lead).Text("(").Signed(x).Text(", ").Signed(y).Text(")"));
     }
 
     void Target(int64_t at)
@@ -400,9 +405,9 @@ private:
         part_->target = first;
         Separate();
         if (first == kNoObject && second == kNoObject)
-            text_.Append("no target");
+            text_.AppendBytes("no target", 9);
         else
-            text_.Append("#%X", static_cast<unsigned>(first));
+            text_.Append(Piece().Text("#").Hex(first));
     }
 
     void Item(int64_t at)
@@ -411,7 +416,7 @@ private:
         uint32_t second = a_.U32(at + 4);
         if (first == kNoObject && second == kNoObject)
             return;
-        text_.Append(", item #%X", static_cast<unsigned>(first));
+        text_.Append(Piece().Text(", item #").Hex(first));
     }
 
     // The cheats that carry a value: an amount (0x27, 0x28, 0x2D) or a number
@@ -559,55 +564,96 @@ int ForEachPart(const ActionEntry* entry, const NamingRules& rules, PartSink sin
     return Walk(entry, rules, false, [&](const ActionPart& part) { sink(part, context); });
 }
 
+namespace {
+
+// The first action's verb, copied as FirstPartName hands it over.
+const char* CopyName(const char* action, EntryText* out)
+{
+    size_t n = strlen(action);
+    if (n >= sizeof out->buffer)
+        n = sizeof out->buffer - 1;
+    memcpy(out->buffer, action, n);
+    out->buffer[n] = '\0';
+    return out->buffer;
+}
+
+// Joins the parts' texts into PartsText's text, one part at a time.
+class PartsJoiner {
+public:
+    explicit PartsJoiner(EntryText* out) : text_(out) {}
+
+    void Add(const ActionPart& part)
+    {
+        // An order given from the command card comes twice: the card's source,
+        // then the order itself; it is told once.
+        bool repeated = afterCard_ && part.hasOrder && part.orderId == cardOrder_;
+        afterCard_ = part.meaning == Meaning::CommandCard;
+        cardOrder_ = part.orderId;
+        if (repeated)
+            return;
+        // Behind the first action the game's selection bookkeeping reads as
+        // plain words: "select 2 units; subgroup Footman (hfoo)".
+        if (!first_ && part.meaning == Meaning::PreSubselection)
+            return;
+        if (!first_ && (part.meaning == Meaning::Select || part.meaning == Meaning::Subgroup ||
+                        part.meaning == Meaning::SubgroupNumber)) {
+            const char* separator = text_.Get()[0] != '\0' ? "; " : "";
+            text_.AppendBytes(separator, strlen(separator));
+            if (part.meaning != Meaning::Select)
+                text_.AppendBytes("subgroup ", 9);
+            text_.AppendBytes(part.text, strlen(part.text));
+            return;
+        }
+        if (first_) {
+            text_.AppendBytes(part.text, strlen(part.text));
+        } else {
+            const char* separator = text_.Get()[0] != '\0' ? "; " : "";
+            text_.AppendBytes(separator, strlen(separator));
+            text_.AppendBytes(part.action, strlen(part.action));
+            if (part.text[0] != '\0') {
+                text_.AppendBytes(" ", 1);
+                text_.AppendBytes(part.text, strlen(part.text));
+            }
+        }
+        first_ = false;
+    }
+
+    const char* Get() const { return text_.Get(); }
+
+private:
+    TextBuilder text_;
+    bool first_ = true;
+    uint32_t cardOrder_ = 0;
+    bool afterCard_ = false;
+};
+
+}  // namespace
+
 const char* FirstPartName(const ActionEntry* entry, const NamingRules& rules, EntryText* out)
 {
     const char* name = "Unknown Action";
-    Walk(entry, rules, true, [&](const ActionPart& part) {
-        snprintf(out->buffer, sizeof out->buffer, "%s", part.action);
-        name = out->buffer;
-    });
+    Walk(entry, rules, true, [&](const ActionPart& part) { name = CopyName(part.action, out); });
     return name;
 }
 
 const char* PartsText(const ActionEntry* entry, const NamingRules& rules, EntryText* out)
 {
-    TextBuilder text(out);
-    bool first = true;
-    uint32_t cardOrder = 0;
-    bool afterCard = false;
+    PartsJoiner joiner(out);
+    Walk(entry, rules, false, [&](const ActionPart& part) { joiner.Add(part); });
+    return joiner.Get();
+}
+
+void TellParts(const ActionEntry* entry, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context)
+{
+    texts->name = "Unknown Action";
+    PartsJoiner joiner(texts->parametersBuffer);
+    int count = 0;
     Walk(entry, rules, false, [&](const ActionPart& part) {
-        // An order given from the command card comes twice: the card's source,
-        // then the order itself; it is told once.
-        bool repeated = afterCard && part.hasOrder && part.orderId == cardOrder;
-        afterCard = part.meaning == Meaning::CommandCard;
-        cardOrder = part.orderId;
-        if (repeated)
-            return;
-        // Behind the first action the game's selection bookkeeping reads as
-        // plain words: "select 2 units; subgroup Footman (hfoo)".
-        if (!first && part.meaning == Meaning::PreSubselection)
-            return;
-        if (!first && (part.meaning == Meaning::Select || part.meaning == Meaning::Subgroup ||
-                       part.meaning == Meaning::SubgroupNumber)) {
-            const char* separator = text.Get()[0] != '\0' ? "; " : "";
-            text.AppendBytes(separator, strlen(separator));
-            if (part.meaning != Meaning::Select)
-                text.AppendBytes("subgroup ", 9);
-            text.AppendBytes(part.text, strlen(part.text));
-            return;
-        }
-        if (first) {
-            text.AppendBytes(part.text, strlen(part.text));
-        } else {
-            const char* separator = text.Get()[0] != '\0' ? "; " : "";
-            text.AppendBytes(separator, strlen(separator));
-            text.AppendBytes(part.action, strlen(part.action));
-            if (part.text[0] != '\0') {
-                text.AppendBytes(" ", 1);
-                text.AppendBytes(part.text, strlen(part.text));
-            }
-        }
-        first = false;
+        if (count++ == 0)
+            texts->name = CopyName(part.action, texts->nameBuffer);
+        joiner.Add(part);
+        if (sink != nullptr)
+            sink(part, context);
     });
-    return text.Get();
+    texts->parameters = joiner.Get();
 }

@@ -64,3 +64,14 @@ const char* FirstPartName(const ActionEntry* entry, const NamingRules& rules, En
 // Every action's text joined with "; " (the first without its verb, which names
 // the entry; the others behind theirs), into *out.
 const char* PartsText(const ActionEntry* entry, const NamingRules& rules, EntryText* out);
+
+// An entry's two texts, each in its buffer or a constant table.
+struct PartTexts {
+    EntryText* nameBuffer;
+    EntryText* parametersBuffer;
+    const char* name;
+    const char* parameters;
+};
+// FirstPartName and PartsText at once, each part handed to sink (when it is not
+// null) as ForEachPart hands it: one walk in place of three.
+void TellParts(const ActionEntry* entry, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context);

@@ -80,3 +80,19 @@ const char* FormatParameters(const ActionEntry* entry, EntryText* out)
         return ClassicParameters(meaning, bytes, length, out);
     return PartsText(entry, RulesOf(entry), out);
 }
+
+void EntryTextsAndParts(const ActionEntry* entry, PartTexts* texts, PartSink sink, void* context)
+{
+    InitNameTables();
+    if (entry->blockType == 0x1F && entry->length > 3) {
+        Meaning meaning = ActionRowOf(entry->actionSet, static_cast<uint8_t>(entry->actionId)).meaning;
+        if (!IsClassic(meaning)) {
+            TellParts(entry, RulesOf(entry), texts, sink, context);
+            return;
+        }
+    }
+    texts->name = ActionName(entry, texts->nameBuffer);
+    texts->parameters = FormatParameters(entry, texts->parametersBuffer);
+    if (sink != nullptr)
+        ForEachPart(entry, RulesOf(entry), sink, context);
+}

@@ -22,6 +22,8 @@
 // a command-card code of a race build ability is a building ("Build").
 #pragma once
 
+#include "names/BlockActions.h"
+
 struct ActionEntry;
 struct EntryText;
 
@@ -32,3 +34,7 @@ const char* ActionName(const ActionEntry* entry, EntryText* out);
 // record nor a command block). Nothing past the entry's length is read; the first
 // piece that needs a missing byte is not written and the text ends there.
 const char* FormatParameters(const ActionEntry* entry, EntryText* out);
+// ActionName and FormatParameters of the entry into texts, and, when sink is not
+// null, each action of its command block handed to sink as ForEachPart hands it;
+// the actions are walked once for the three.
+void EntryTextsAndParts(const ActionEntry* entry, PartTexts* texts, PartSink sink, void* context);

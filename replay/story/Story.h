@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-enum class ChatChannel { All, Allies, Observers, Private };
+enum class ChatChannel { All,
+                         Allies,
+                         Observers,
+                         Private };
 
 struct ChatMessage {
     uint32_t timeMs = 0;
@@ -19,7 +22,11 @@ struct ChatMessage {
     std::string text;  // the file's bytes
 };
 
-enum class GameResult { Unknown, Win, Loss, Draw, Left };
+enum class GameResult { Unknown,
+                        Win,
+                        Loss,
+                        Draw,
+                        Left };
 
 // The actions a player issues, by kind; they add up to PlayerStory::counted.
 struct ActionBreakdown {
@@ -38,10 +45,10 @@ struct ActionBreakdown {
 // One object a player ordered: a train, build or research, an item, a skill.
 struct ObjectStep {
     uint32_t timeMs = 0;
-    const char* verb = "";  // "train", "build", "research", ...
-    char object[5] = {};    // the four-character id, "hpea"
-    std::string objectName; // "Peasant"; empty when no source names it
-    uint32_t level = 0;     // a hero skill's level, counted per hero
+    const char* verb = "";   // "train", "build", "research", ...
+    char object[5] = {};     // the four-character id, "hpea"
+    std::string objectName;  // "Peasant"; empty when no source names it
+    uint32_t level = 0;      // a hero skill's level, counted per hero
 };
 
 struct HeroStory {
@@ -60,8 +67,8 @@ struct PlayerStory {
     uint32_t leaveResultCode = 0;
     GameResult result = GameResult::Unknown;
     uint32_t counted = 0;
-    uint32_t apmPresent = 0;             // counted actions per minute of the time he stayed
-    std::vector<uint32_t> apmTimeline;   // counted actions in each minute of game time
+    uint32_t apmPresent = 0;            // counted actions per minute of the time he stayed
+    std::vector<uint32_t> apmTimeline;  // counted actions in each minute of game time
     ActionBreakdown breakdown;
     std::vector<ObjectStep> buildOrder;  // every train, build and research; each hero's first summon
     std::vector<HeroStory> heroes;
@@ -95,7 +102,7 @@ struct MmdEvent {
 };
 
 struct MmdStory {
-    std::map<std::string, std::string> variables;                  // name -> type
+    std::map<std::string, std::string> variables;                   // name -> type
     std::map<uint32_t, std::map<std::string, std::string>> values;  // player id -> name -> value
     std::vector<MmdEvent> events;
     std::map<uint32_t, std::string> flags;  // player id -> "winner", "loser", ...

@@ -145,9 +145,10 @@ CORRUPTED = "corrupted.w3g: This replay is corrupted\n"
 TRY_HELP = "Try 'vesmark-cli --help' for more information.\n"
 
 
-def run(*args, stdout=subprocess.PIPE, prefix=()):
+def run(*args, stdout=subprocess.PIPE, prefix=(), env=None):
     # A hang (a FIFO opened, say) fails the case instead of stopping the run.
-    result = subprocess.run([*prefix, CLI, *args], cwd=FOLDER, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+    result = subprocess.run([*prefix, CLI, *args], cwd=FOLDER, stdout=stdout, stderr=subprocess.PIPE, timeout=60,
+                            env=dict(os.environ, **env) if env else None)
     return result.returncode, result.stdout, result.stderr.decode("latin-1")
 
 
@@ -527,6 +528,34 @@ class Failures(unittest.TestCase):
         self.assertEqual(run("--tsv", "--summary", "basic.w3g", "corrupted.w3g", "basic.w3g"),
                          (1, (BASIC_TSV_HEAD * 2).encode(), CORRUPTED))
         self.assertEqual(run("--summary", "corrupted.w3g", "basic.w3g"), (1, BASIC_HEAD.encode(), CORRUPTED))
+
+    def test_a_batch_shows_what_each_file_shows_in_turn(self):
+        # Several files load on worker threads: each view and each message still
+        # comes in the files' order, as the files one at a time give them.
+        missing = os.path.join(FOLDER, "missing.w3g")
+        files = ["long.w3g", "basic.w3g", "corrupted.w3g", "big-block.w3g", missing, "empty.w3g",
+                 "long.w3g", "corrupted.w3g"] * 3
+        for view in ([], ["--summary"], ["--tsv"], ["--json"]):
+            singles = [run(*view, name) for name in files]
+            shown = [out for code, out, err in singles if code == 0]
+            separator = b"\n" if view in ([], ["--summary"]) else b""
+            expected = (1, separator.join(shown), "".join(err for code, out, err in singles))
+            for threads in ({}, {"VESMARK_BATCH_THREADS": "1"}, {"VESMARK_BATCH_THREADS": "3"}):
+                with self.subTest(view=view, threads=threads):
+                    self.assertEqual(run(*view, *files, env=threads), expected)
+
+    def test_a_batch_ends_at_a_closed_pipe_or_a_failed_write(self):
+        process = subprocess.Popen([CLI, "--json", *["long.w3g"] * 20], cwd=FOLDER,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(process.stdout.read(9), b'{"file":"')
+        process.stdout.close()
+        with process.stderr:
+            err = process.stderr.read()
+        self.assertEqual((process.wait(), err), (0, b""))
+        if os.path.exists("/dev/full"):
+            with open("/dev/full", "wb") as full:
+                code, out, err = run("--tsv", *["basic.w3g"] * 20, stdout=full)
+            self.assertEqual((code, err), (1, "vesmark-cli: cannot write the output: No space left on device\n"))
 
     def test_usage_errors(self):
         cases = [
