@@ -178,10 +178,23 @@ def make_bad_inputs():
     os.symlink("loop.w3g", os.path.join(bad, "loop.w3g"))
 
 
-# Root reads a file of mode 000: the unreadable file is tried as nobody then.
-AS_NOBODY = (("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")
-             if os.geteuid() == 0 and shutil.which("setpriv") else ())
-CAN_LOCK = os.geteuid() != 0 or bool(AS_NOBODY)
+# Root reads a file of mode 000: the unreadable file is tried as nobody then,
+# where nobody can reach the files at all (a checkout in a private folder he
+# cannot; the unreadable file is left out there).
+SETPRIV = ("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")
+
+
+def as_nobody(*paths):
+    """The prefix that runs a command as nobody, or () when not needed or not possible."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        return ()
+    reach = subprocess.run([*SETPRIV, "test", "-r", FOLDER, *sum((["-a", "-r", p] for p in paths), [])],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return SETPRIV if reach.returncode == 0 else ()
+
+
+def can_lock(prefix):
+    return os.geteuid() != 0 or bool(prefix)
 
 
 def cp1252_byte(b):
@@ -518,11 +531,12 @@ class Failures(unittest.TestCase):
             cases.append((path, [path], path + ": " + error + "\n"))
         cases.append(("two of them, tsv", ["--tsv", "bad/zero.w3g", "bad/x.w3g"],
                       "bad/zero.w3g: empty file\nbad/x.w3g: not a regular file\n"))
+        prefix = as_nobody()
         for name, args, err in cases:
-            if name == "bad/locked.w3g" and not CAN_LOCK:
+            if name == "bad/locked.w3g" and not can_lock(prefix):
                 continue
             with self.subTest(name):
-                self.assertEqual(run(*args, prefix=AS_NOBODY), (1, b"", err))
+                self.assertEqual(run(*args, prefix=prefix), (1, b"", err))
 
     def test_the_others_are_still_shown(self):
         self.assertEqual(run("--tsv", "--summary", "basic.w3g", "corrupted.w3g", "basic.w3g"),
@@ -631,7 +645,8 @@ class Batch(unittest.TestCase):
         replays = os.environ.get("VESMARK_REPLAYS", "")
         if not os.path.isdir(replays):
             self.skipTest("no real replays (VESMARK_REPLAYS)")
-        bad = sorted(path for path in BAD_ERRORS if CAN_LOCK or path != "bad/locked.w3g")
+        prefix = as_nobody(replays)
+        bad = sorted(path for path in BAD_ERRORS if can_lock(prefix) or path != "bad/locked.w3g")
         missing = "bad/missing.w3g"
         args = [replays, *bad, missing, "basic.w3g", "bad"]
         expected_files = walk_replays(replays) + bad + [missing, "basic.w3g"] + walk_replays("bad")
@@ -641,7 +656,7 @@ class Batch(unittest.TestCase):
         outputs = set()
         for jobs in ([], ["--jobs", "1"], ["--jobs", "3"]):
             with self.subTest(jobs=jobs):
-                code, out, err = run("--jsonl", "--summary", *jobs, *args, prefix=AS_NOBODY)
+                code, out, err = run("--jsonl", "--summary", *jobs, *args, prefix=prefix)
                 self.assertEqual((code, err), (1, ""))
                 outputs.add(out)
         self.assertEqual(len(outputs), 1, "the same lines whatever the number of jobs")
