@@ -204,7 +204,7 @@ static std::string ChannelText(const ChatMessage& message)
     switch (message.channel) {
     case ChatChannel::Allies: return "[Allies]";
     case ChatChannel::Observers: return "[Observers]";
-    case ChatChannel::Private: return "[Private, slot " + std::to_string(message.to) + "]";
+    case ChatChannel::Private: return "[Private, slot " + std::to_string(message.to + 1) + "]";
     default: return "[All]";
     }
 }
@@ -280,7 +280,7 @@ static void ShowResults(std::string& text, const Replay& replay)
         text += row[5] + '\n';
     }
     if (story.winner.known)
-        text += "Winner: team " + std::to_string(story.winner.team) + " (" + story.winner.rule + ")\n";
+        text += "Winner: team " + std::to_string(story.winner.team + 1) + " (" + story.winner.rule + ")\n";
     else
         text += "Winner: not told\n";
 }

@@ -273,7 +273,7 @@
       cell(tr, lobby ? "lobby" : clock(c.timeMs), "num");
       const sender = c.player !== undefined ? c.player : byId.has(c.playerId) ? byId.get(c.playerId).name : "";
       tr.appendChild(el("td")).appendChild(playerLabel(c.playerId, sender));
-      cell(tr, c.channel === "private" && c.to !== undefined ? "slot " + c.to : c.channel || "");
+      cell(tr, c.channel === "private" && c.to !== undefined ? "slot " + (c.to + 1) : c.channel || "");
       cell(tr, c.text, "text");
     }
   }

@@ -37,7 +37,7 @@ BASIC_STORY = (
     "Grubby   win      -         -                                 2            1\n"
     "Moon     loss     00:00:01  lost (buildings destroyed)        1           48\n"
     "Watcher  unknown  -         -                                 0            0\n"
-    "Winner: team 0 (last team standing)\n"
+    "Winner: team 1 (last team standing)\n"
 )
 BASIC_ACTIONS = (
     "\n"
