@@ -652,6 +652,8 @@ class Batch(unittest.TestCase):
         expected_files = walk_replays(replays) + bad + [missing, "basic.w3g"] + walk_replays("bad")
         self.assertGreater(len(expected_files), 100)
         errors = dict(BAD_ERRORS, **{missing: "cannot open: No such file or directory"})
+        if not can_lock(prefix):
+            del errors["bad/locked.w3g"]  # root reads it: the folder's walk shows it
 
         outputs = set()
         for jobs in ([], ["--jobs", "1"], ["--jobs", "3"]):
