@@ -9,14 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -24,6 +16,7 @@
 #include "Load.h"
 #include "Output.h"
 #include "Replay.h"
+#include "base/Cores.h"
 #include "base/Diagnostics.h"
 #include "container/BlockInflate.h"
 
@@ -102,25 +95,6 @@ std::vector<BatchInput> BatchInputs(const std::vector<std::string>& arguments)
         inputs.insert(inputs.end(), found.begin(), found.end());
     }
     return inputs;
-}
-
-unsigned CoreCount()
-{
-#if defined(_WIN32)
-    DWORD_PTR process = 0, system = 0;
-    unsigned count = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
-        for (; process != 0; process &= process - 1)
-            ++count;
-#else
-    cpu_set_t set;
-    unsigned count = 0;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        count = static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    if (count == 0)
-        count = std::thread::hardware_concurrency();
-    return count > 0 ? count : 1;
 }
 
 namespace {
@@ -311,7 +285,7 @@ private:
 
 int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
 {
-    unsigned jobs = options.jobs != 0 ? options.jobs : CoreCount();
+    unsigned jobs = options.jobs != 0 ? options.jobs : UsableCores();
     if (jobs > inputs.size())
         jobs = inputs.size() > 0 ? static_cast<unsigned>(inputs.size()) : 1;
 #ifdef __GLIBC__
@@ -325,7 +299,7 @@ int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
     // the cores that are left over for each job (one when there is a job a core),
     // so that the two never oversubscribe the machine.
     if (jobs > 1) {
-        unsigned left = CoreCount() / jobs;
+        unsigned left = UsableCores() / jobs;
         SetInflateThreads(std::min(std::max(left, 1u), 8u));
     }
     // Four files a worker: a replay's time ranges from milliseconds to seconds,

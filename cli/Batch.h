@@ -29,9 +29,6 @@ struct BatchInput {
 // comes sorted bytewise by path; any other argument is a file.
 std::vector<BatchInput> BatchInputs(const std::vector<std::string>& arguments);
 
-// The number of cores this process may run on (at least 1).
-unsigned CoreCount();
-
 // Writes --json's document of every input, one a line, in the order of inputs,
 // to standard output, reading them on options.jobs threads with a bounded number
 // of files in flight (taken and not yet written: at most four a thread, and of

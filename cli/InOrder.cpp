@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Cores.h"
+
 void ShowInOrder(size_t count, unsigned threads, const std::vector<uint64_t>& weights,
                  const std::function<void(size_t, ShownFile&)>& make, const std::function<bool(size_t, ShownFile&)>& take)
 {
@@ -85,8 +87,7 @@ unsigned BatchThreads(size_t files)
             threads = static_cast<unsigned>(value);
     }
     if (threads == 0) {
-        unsigned cores = std::thread::hardware_concurrency();
-        threads = std::min(cores == 0 ? 1u : cores, 8u);
+        threads = std::min(UsableCores(), 8u);
     }
     return static_cast<unsigned>(std::min<size_t>(threads, files));
 }

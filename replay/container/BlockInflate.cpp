@@ -1,5 +1,7 @@
 #include "container/BlockInflate.h"
 
+#include "base/Cores.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -45,9 +47,7 @@ unsigned DefaultThreads()
             if (end != text && *end == '\0' && value >= 1)
                 return value < kMaxThreads ? static_cast<unsigned>(value) : kMaxThreads;
         }
-        unsigned cores = std::thread::hardware_concurrency();
-        return cores == 0 ? 1u : cores < kDefaultMaxThreads ? cores
-                                                            : kDefaultMaxThreads;
+        return std::min(UsableCores(), kDefaultMaxThreads);
     }();
     return threads;
 }
