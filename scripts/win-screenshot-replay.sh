@@ -18,18 +18,9 @@ if [ -z "${VESMARK_SHOTS_INSIDE:-}" ]; then
   exec env VESMARK_SHOTS_INSIDE=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$replay" "$build" "$out" "$name"
 fi
 
-# Wine's drive Z: is the Unix root.
-windows_path="Z:$(realpath "$replay" | tr / '\\')"
 source scripts/wine-window.sh "$build"
 sleep 0.5
-xdotool key --window "$main" space
-open=$(wait_for "(Open|打开)")  # Wine names it in the locale's language
-sleep 1
-xdotool type --window "$open" --delay 20 "$windows_path"
-xdotool key --window "$open" Return
-sleep 2
-# Wine may give the main window another X window once the file dialog is gone.
-main=$(wait_for "Vesmark 1.00E")
+load_replay "$replay"
 xdotool mousemove --window "$main" 300 8  # out of the way of the lists
 import -window "$main" "$out/$name"
 # Best effort: the exit ends the program in any case.
