@@ -135,7 +135,7 @@ void AppendUtf8(std::string& out, uint32_t c)
     }
 }
 
-void AppendUtf16(std::u16string& out, uint32_t c)
+static void AppendUtf16(std::u16string& out, uint32_t c)
 {
     if (c < 0x10000) {
         out += static_cast<char16_t>(c);
@@ -146,7 +146,7 @@ void AppendUtf16(std::u16string& out, uint32_t c)
     }
 }
 
-void AppendTextAsUtf8(std::string& out, const char* bytes, size_t n)
+static void AppendTextAsUtf8(std::string& out, const char* bytes, size_t n)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     size_t i = 0;

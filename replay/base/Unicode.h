@@ -17,12 +17,10 @@ size_t DecodeCharacter(const unsigned char* bytes, size_t n, uint32_t* codePoint
 bool IsValidUtf8(const char* bytes, size_t n);
 inline bool IsValidUtf8(const std::string& s) { return IsValidUtf8(s.data(), s.size()); }
 
-// The code point as UTF-8 / UTF-16 code units, appended.
+// The code point as UTF-8 code units, appended.
 void AppendUtf8(std::string& out, uint32_t codePoint);
-void AppendUtf16(std::u16string& out, uint32_t codePoint);
 
 // The bytes read by the rule, as UTF-8 and as UTF-16.
-void AppendTextAsUtf8(std::string& out, const char* bytes, size_t n);
 std::string TextToUtf8(const char* bytes, size_t n);
 inline std::string TextToUtf8(const std::string& s) { return TextToUtf8(s.data(), s.size()); }
 std::u16string TextToUtf16(const char* bytes, size_t n);
