@@ -16,6 +16,11 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
     return ::SendMessageW(m_hWnd, message, wParam, lParam);
 }
 
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
 void CWnd::SetWindowText(const char* text)
 {
     ::SetWindowTextW(m_hWnd, Widen(text).c_str());
@@ -78,6 +83,16 @@ BOOL CWnd::IsWindowVisible() const
     return ::IsWindowVisible(m_hWnd);
 }
 
+BOOL CWnd::IsWindowEnabled() const
+{
+    return ::IsWindowEnabled(m_hWnd);
+}
+
+void CWnd::DragAcceptFiles(BOOL accept)
+{
+    ::DragAcceptFiles(m_hWnd, accept);
+}
+
 void CWnd::GetClientRect(RECT* rect) const
 {
     ::GetClientRect(m_hWnd, rect);
@@ -102,8 +117,11 @@ bool Matches(const MessageMapEntry& entry, UINT message, WPARAM wParam, LPARAM l
 {
     if (entry.message != message)
         return false;
-    if (message == WM_COMMAND)
-        return entry.code == HIWORD(wParam) && entry.id == LOWORD(wParam);
+    if (message == WM_COMMAND) {
+        // An accelerator's command (code 1, no control) is the menu's command.
+        UINT code = HIWORD(wParam) == 1 && lParam == 0 ? 0 : HIWORD(wParam);
+        return entry.code == code && entry.id == LOWORD(wParam);
+    }
     if (message == WM_NOTIFY) {
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
         return header != nullptr && entry.code == header->code && entry.id == header->idFrom;
