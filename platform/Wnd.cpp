@@ -117,11 +117,8 @@ bool Matches(const MessageMapEntry& entry, UINT message, WPARAM wParam, LPARAM l
 {
     if (entry.message != message)
         return false;
-    if (message == WM_COMMAND) {
-        // An accelerator's command (code 1, no control) is the menu's command.
-        UINT code = HIWORD(wParam) == 1 && lParam == 0 ? 0 : HIWORD(wParam);
-        return entry.code == code && entry.id == LOWORD(wParam);
-    }
+    if (message == WM_COMMAND)
+        return entry.code == HIWORD(wParam) && entry.id == LOWORD(wParam);
     if (message == WM_NOTIFY) {
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
         return header != nullptr && entry.code == header->code && entry.id == header->idFrom;
