@@ -83,26 +83,6 @@ void CWinApp::EndWaitCursor()
     }
 }
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& info)
-{
-    ParseCommandLine(info, GetCommandLineW());
-}
-
-void CWinApp::ParseCommandLine(CCommandLineInfo& info, const wchar_t* commandLine)
-{
-    info.m_strFileName = "";
-    // An empty line would be read as the program's own path alone.
-    if (commandLine == nullptr || *commandLine == L'\0')
-        return;
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(commandLine, &count);
-    if (arguments == nullptr)
-        return;
-    if (count > 1)
-        info.m_strFileName = CString::FromWide(arguments[1]);
-    LocalFree(arguments);
-}
-
 CWinApp* AfxGetApp()
 {
     return g_app;

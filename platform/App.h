@@ -4,18 +4,9 @@
 
 #include <string>
 
-#include "CString.h"
 #include "WinTypes.h"
 
 class CWnd;
-
-// What the program was started with.
-class CCommandLineInfo {
-public:
-    // The first argument after the program's own name, in UTF-8: the file to
-    // open. Empty when there is none.
-    CString m_strFileName;
-};
 
 class CWinApp {
 public:
@@ -40,12 +31,6 @@ public:
     void BeginWaitCursor();
     void EndWaitCursor();
     int GetWaitCursorCount() const { return m_waitCursorCount; }
-
-    // Fills info from the process's command line (GetCommandLineW), or from the
-    // one given, split by CommandLineToArgvW's rules: quotes keep blanks, so a
-    // path with spaces arrives whole when it is quoted ("Open with..." quotes it).
-    void ParseCommandLine(CCommandLineInfo& info);
-    static void ParseCommandLine(CCommandLineInfo& info, const wchar_t* commandLine);
 
     HINSTANCE m_hInstance;
     CWnd* m_pMainWnd = nullptr;

@@ -14,7 +14,7 @@ BOOL CVesmarkApp::InitInstance()
 
     // "Open with..." and a shortcut with a path name the replay first.
     CCommandLineInfo commandLine;
-    ParseCommandLine(commandLine);
+    commandLine.Parse();
 
     CVesmarkDlg dlg;
     dlg.m_openOnStart = commandLine.m_strFileName;

@@ -129,7 +129,7 @@ TEST(WaitCursor, NestsByCount)
     EXPECT_EQ(theApp.GetWaitCursorCount(), 0) << "an End without a Begin does nothing";
 }
 
-TEST(CWinApp, TheFirstArgumentIsTheFileToOpen)
+TEST(CCommandLineInfo, TheFirstArgumentIsTheFileToOpen)
 {
     struct Row {
         const wchar_t* commandLine;
@@ -149,7 +149,7 @@ TEST(CWinApp, TheFirstArgumentIsTheFileToOpen)
         SCOPED_TRACE(CString::FromWide(row.commandLine));
         CCommandLineInfo info;
         info.m_strFileName = "before";
-        CWinApp::ParseCommandLine(info, row.commandLine);
+        info.Parse(row.commandLine);
         EXPECT_STREQ(info.m_strFileName, row.fileName);
     }
 }
