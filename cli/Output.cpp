@@ -208,8 +208,11 @@ bool OutputGoesOn(const Output& out, int* status)
         return true;
     if (out.Error() != EPIPE) {
         const char* error = out.Error() != 0 ? strerror(out.Error()) : "write error";
-        if (out.Path() != nullptr)
-            fprintf(stderr, "vesmark-cli: cannot write %s: %s\n", out.Path(), error);
+        if (out.Path() != nullptr) {
+            std::string path;
+            AppendShown(path, out.Path());
+            fprintf(stderr, "vesmark-cli: cannot write %s: %s\n", path.c_str(), error);
+        }
         else
             fprintf(stderr, "vesmark-cli: cannot write the output: %s\n", error);
         *status = 1;
