@@ -59,6 +59,7 @@ const char kFooter[] =
     "                                           a folder of replays, 4 at a time\n"
     "  vesmark-cli --html game.w3g -o game.html\n"
     "                                           a page of the game for a browser\n"
+    "  vesmark-cli --lenient --json damaged.w3g what a damaged replay still holds\n"
     "  vesmark-cli -- -odd-name.w3g             a file whose name starts with -\n"
     "  vesmark-cli --help                       this help\n"
     "  vesmark-cli --version                    the version\n"
