@@ -559,8 +559,13 @@ ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOut
         if (rules.lenient)
             file->damage.kind = DamageKind::NoSignature;
     }
-    // A header that fails its CRC says nothing reliable of the file's size.
-    if (versioned && !VersionedHeaderCrcOk(fd, file)) {
+    // A header that fails its CRC says nothing reliable of the file's size. One
+    // that says it is 68 bytes long, but whose version or patch no reading
+    // places, is a version-1 header that a change has made unreadable, unless
+    // its CRC says otherwise.
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(&file->header);
+    bool saysVersioned = file->format.signature && ReadU32(raw + 0x1C) == 0x44 && signatureRequired;
+    if ((versioned || saysVersioned) && !VersionedHeaderCrcOk(fd, file)) {
         NoteDamage(&file->damage, DamageKind::HeaderChecksum, 0, file);
         if (!rules.lenient) {
             told->damage = file->damage;
