@@ -81,36 +81,6 @@ private:
     unsigned char ahead_[64 * 1024];
 };
 
-// Zeros behind the last slot of the classic reading that the buffer holds: more
-// than any walk that starts in the slots can reach (a record or time slot of a
-// 16-bit length, a command block of another, the game header's records), and the
-// scan ends at the first record it finds zero. So the walks read what they
-// would read in a buffer of the header's whole dataSize.
-const uint32_t kClassicZeroTail = 256 * 1024;
-
-// Makes file->data hold [0, need) (need <= dataSize), the new bytes zero.
-bool GrowClassicData(ReplayFile* file, uint32_t need)
-{
-    if (need <= file->dataLength)
-        return true;
-    uint64_t room = static_cast<uint64_t>(file->dataLength) * 2;
-    uint32_t size = room > need ? static_cast<uint32_t>(room < file->header.dataSize ? room : file->header.dataSize)
-                                : need;
-    unsigned char* grown = static_cast<unsigned char*>(realloc(file->data, size));
-    if (grown == nullptr)
-        return false;
-    memset(grown + file->dataLength, 0, size - file->dataLength);
-    file->data = grown;
-    file->dataLength = size;
-    return true;
-}
-
-uint32_t WithZeroTail(uint64_t end, uint32_t dataSize)
-{
-    end += kClassicZeroTail;
-    return end < dataSize ? static_cast<uint32_t>(end) : dataSize;
-}
-
 void NoteDamage(Damage* damage, DamageKind kind, uint32_t block, const ReplayFile* file)
 {
     if (damage->kind != DamageKind::None)
@@ -121,11 +91,11 @@ void NoteDamage(Damage* damage, DamageKind kind, uint32_t block, const ReplayFil
 }
 
 // Decompresses the blocks into file->data, each into a slot of
-// min(decompressedSize, room left). Stops quietly where the file ends. A 1.00-1.02
+// min(decompressedSize, room left). Stops quietly where the file ends, or where a
+// temporary input buffer cannot be had (the blocks before it stay). A 1.00-1.02
 // file has its checksums checked on the way (file->damage), for the reading of
-// its own that follows when the classic one refuses it. False when memory runs
-// out (*wanted: the size asked for).
-bool ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink, uint64_t* wanted)
+// its own that follows when the classic one refuses it.
+void ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink)
 {
     unsigned char input[kInputBufferSize];
     BlockStream stream(fd);
@@ -147,8 +117,7 @@ bool ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink, uint64_t* 
             temporary = static_cast<unsigned char*>(malloc(block.compressedSize));
             if (temporary == nullptr) {
                 ReportError(sink, "malloc");
-                *wanted = block.compressedSize;
-                return false;
+                return;
             }
             source = temporary;
         }
@@ -168,13 +137,6 @@ bool ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink, uint64_t* 
         // uncompress writes no more than the slot; a stream that fails or comes
         // out short still has its slot given out.
         uint32_t slot = block.decompressedSize < remaining ? block.decompressedSize : remaining;
-        uint32_t need = WithZeroTail(static_cast<uint64_t>(position) + slot, file->header.dataSize);
-        if (!GrowClassicData(file, need)) {
-            free(temporary);
-            ReportError(sink, "malloc");
-            *wanted = need;
-            return false;
-        }
         uLongf written = slot;
         uncompress(file->data + position, &written, source, block.compressedSize);
         free(temporary);
@@ -182,12 +144,6 @@ bool ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink, uint64_t* 
         position += slot;
         remaining -= slot;
     }
-    if (!GrowClassicData(file, WithZeroTail(position, file->header.dataSize))) {
-        ReportError(sink, "malloc");
-        *wanted = WithZeroTail(position, file->header.dataSize);
-        return false;
-    }
-    return true;
 }
 
 // A block of the later readings never states more than this (the game writes
@@ -604,29 +560,23 @@ ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOut
     _lseek(fd, kHeaderSize, SEEK_SET);
 
     // Zero-filled, so bytes that no block writes read as 0 rather than as
-    // leftovers; calloc also spares touching a large buffer page by page. The
-    // buffer grows with the blocks present (GrowClassicData). A byte is asked
-    // for at least, as calloc(0) may give null.
-    uint32_t first = WithZeroTail(0, file->header.dataSize);
-    file->data = static_cast<unsigned char*>(calloc(first != 0 ? first : 1, 1));
+    // leftovers; calloc also spares touching a large buffer page by page, so the
+    // pages that no block or walk reaches cost nothing. A byte is asked for at
+    // least, as calloc(0) may give null.
+    uint32_t dataSize = file->header.dataSize;
+    file->data = static_cast<unsigned char*>(calloc(dataSize != 0 ? dataSize : 1, 1));
     if (file->data == nullptr) {
         ReportError(sink, "malloc");
-        told->memoryWanted = first;
+        told->memoryWanted = dataSize;
         told->problem = FileProblem::NoMemory;
         _close(fd);
         free(file);
         return nullptr;
     }
-    file->dataLength = first;
+    file->dataLength = dataSize;
 
-    bool read = ReadBlocks(fd, file, sink, &wanted);
+    ReadBlocks(fd, file, sink);
     _close(fd);
-    if (!read) {
-        told->memoryWanted = wanted;
-        told->problem = FileProblem::NoMemory;
-        ReleaseReplayFile(file);
-        return nullptr;
-    }
     if (rules.lenient)
         told->damage = file->damage;
     return file;

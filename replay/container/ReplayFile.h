@@ -72,9 +72,8 @@ struct ReplayFile {
     ReplayHeader header;  // the file's first 64 bytes, as read
     unsigned char* data;  // owned, dataLength bytes (or more, below), zero-filled at allocation
     // The bytes of data that the game header and the scan read: header.dataSize
-    // when the blocks fill it, else what the blocks present reach (in the classic
-    // reading with the zeros behind them that any walk from those bytes can
-    // reach: the rest would read as zero as well).
+    // in the classic reading (its buffer is of that size, as its contract has
+    // it) and where the blocks fill it, else what the blocks present reach.
     uint32_t dataLength;
     ReplayFormat format;  // the container's facts and the reading they choose
     // The first damage found: in a lenient read, or in a 1.00-1.02 file, whose

@@ -125,11 +125,11 @@ TEST(AllocationFailure, EveryAllocationOfALoadFailsCleanly)
             EXPECT_EQ(failed.errors.rfind("malloc: ", 0), 0u) << failed.errors;
         } else if (call.size == bigBlock) {
             kinds.insert("temporary");
-            // The temporary block buffer, exactly the block's compressed size:
-            // running out of memory is no end of the file, so nothing is shown.
-            EXPECT_FALSE(failed.loaded);
+            // The temporary block buffer, exactly the block's compressed size: the
+            // reader keeps the blocks before it.
+            EXPECT_TRUE(failed.loaded);
             EXPECT_EQ(failed.errors.rfind("malloc: ", 0), 0u) << failed.errors;
-            EXPECT_EQ(failed.entries, 0);
+            EXPECT_EQ(failed.entries, entries);
         } else if (call.size == kPlayerCount * sizeof(PlayerRecord*)) {
             kinds.insert("table");
             EXPECT_FALSE(failed.loaded);
