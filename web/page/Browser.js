@@ -45,6 +45,10 @@
       games.push({ id, name, modified: file.lastModified, game: null, rows: null, error: null });
       addEntry(games[id]);
       ++pending;
+      if (file.unreadable) {
+        arrived({ id, error: name + ": " + file.unreadable });
+        continue;
+      }
       file.arrayBuffer().then(
         (bytes) => worker.postMessage({ id, name, bytes }, [bytes]),
         (problem) => arrived({ id, error: name + ": cannot read: " + (problem && problem.message || problem) }));
@@ -170,7 +174,10 @@
           }
           into.push(file);
           resolve();
-        }, () => resolve());
+        }, (problem) => {
+          into.push({ name: path + entry.name, unreadable: "cannot read: " + problem.name });
+          resolve();
+        });
       } else if (entry.isDirectory) {
         const reader = entry.createReader();
         const inside = [];
@@ -183,7 +190,10 @@
             inside.push(...entries);
             more();
           }
-        }, () => resolve());
+        }, (problem) => {
+          into.push({ name: (path || "") + entry.name, unreadable: "cannot read the folder: " + problem.name });
+          resolve();
+        });
         more();
       } else {
         resolve();
@@ -201,14 +211,17 @@
     event.preventDefault();
     document.body.classList.remove("dragging");
     droppedAt = performance.now();
-    const transfer = event.dataTransfer;
-    const entries = [...(transfer.items || [])].map((item) =>
-      item.kind === "file" && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null);
-    if (entries.length > 0 && entries.every((e) => e !== null)) {
-      const files = [];
-      entries.reduce((done, e) => done.then(() => walk(e, null, files)), Promise.resolve()).then(() => open(files));
-    } else {
-      open([...transfer.files]);
-    }
+    // The transfer holds its files only while the event runs: taken here, the
+    // folders among them walked afterwards.
+    const dropped = [...(event.dataTransfer.items || [])].filter((item) => item.kind === "file").map((item) => ({
+      entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
+      file: item.getAsFile(),
+    }));
+    if (dropped.length === 0) dropped.push(...[...event.dataTransfer.files].map((file) => ({ entry: null, file })));
+    const files = [];
+    dropped.reduce((done, d) => done.then(() => {
+      if (d.entry && d.entry.isDirectory) return walk(d.entry, null, files);
+      if (d.file) files.push(d.file);
+    }), Promise.resolve()).then(() => open(files));
   });
 })();
