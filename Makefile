@@ -83,8 +83,11 @@ run: deps
 	@$(BUILD)/cli/vesmark-cli $(if $(REPLAY),"$(REPLAY)",$(BUILD)/sample/sample.w3g)
 
 # The packages: $(BUILD)/packages/vesmark_VERSION-1_ARCH.deb from the native tree and
-# $(BUILD_WIN)/packages/vesmark-VERSION-win32.zip from the mingw-w64 one.
-package: native win
+# $(BUILD_WIN)/packages/vesmark-VERSION-win32.zip from the mingw-w64 one, each with
+# the browser's page of the wasm tree.
+package: native win wasm
+	@cmake -S . -B $(BUILD) -DVESMARK_BROWSER_PAGE=$(abspath $(BUILD_WASM))/vesmark.html >/dev/null
+	@cmake -S . -B $(BUILD_WIN) -DVESMARK_BROWSER_PAGE=$(abspath $(BUILD_WASM))/vesmark.html >/dev/null
 	@rm -rf $(BUILD)/packages $(BUILD_WIN)/packages
 	@cd $(BUILD) && cpack -G DEB >/dev/null
 	@cd $(BUILD_WIN) && cpack -G ZIP >/dev/null
@@ -116,6 +119,7 @@ test-fuzz: fuzz
 # the zip's programs under Wine on a virtual display.
 test-package: package $(BUILD_WIN)/wineprefix/.ready
 	@$(WINE_ENV) VESMARK_DEB="$$(ls $(BUILD)/packages/*.deb)" VESMARK_ZIP="$$(ls $(BUILD_WIN)/packages/*.zip)" \
+	  VESMARK_PAGE=$(abspath $(BUILD_WASM))/vesmark.html \
 	  VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures \
 	  PYTHONDONTWRITEBYTECODE=1 xvfb-run -a /usr/bin/python3 -m pytest -q -p no:cacheprovider \
 	  --basetemp=$(abspath $(BUILD))/test-tmp/package tests/package
