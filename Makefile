@@ -139,7 +139,7 @@ test-wasm: native wasm
 # The wasm's parse against the native CLI's, one core, and the page's drop of the
 # largest replay to its drawn page (scripts/bench-wasm).
 bench-wasm: native wasm
-	@CHROMIUM=$(CHROMIUM) scripts/bench-wasm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)
+	@CHROMIUM=$(CHROMIUM) /usr/bin/python3 scripts/bench-wasm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)
 
 test: check test-native test-asan test-tsan test-win test-wasm test-fuzz test-package
 
