@@ -2,8 +2,9 @@
 """The page that opens replays (vesmark.html), in headless Chromium over the
 DevTools protocol: real replays of five versions opened through the file input
 and by a drop, each drawn as vesmark-cli --json tells it, switching between them,
-a folder, bad files with the CLI's failure texts, the largest replay's action list
-drawn only where it is seen, and no request beyond the page itself.
+a folder, bad files with the CLI's failure texts, the page from a static host,
+the largest replay's action list drawn only where it is seen, and no request
+beyond the page itself.
 
 Environment: VESMARK_PAGE, VESMARK_CLI, VESMARK_CLI_FIXTURES, VESMARK_WORK,
 VESMARK_REPLAYS (the real replays), CHROMIUM (default /usr/bin/chromium).
@@ -15,7 +16,9 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import unittest
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
@@ -54,19 +57,41 @@ def cli_failure(path):
     return done.stderr.decode("utf-8").rstrip("\n")
 
 
-def in_browser(test):
-    """Runs the coroutine test with a fresh browser on the page (self.browser)."""
+def in_browser(test, served=False):
+    """Runs the coroutine test with a fresh browser on the page (self.browser),
+    opened from the file system or, served, from a static server on loopback."""
     @functools.wraps(test)
     def run(self):
+        server = None
+        if served:
+            folder = os.path.dirname(os.path.abspath(PAGE))
+
+            class Quiet(SimpleHTTPRequestHandler):
+                def __init__(self, *args, **kwargs):
+                    super().__init__(*args, directory=folder, **kwargs)
+
+                def log_message(self, *args):
+                    pass
+            server = ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+
         async def whole():
             self.browser = await cdp.Browser().start(WORK)
             try:
-                self.url = "file://" + os.path.abspath(PAGE)
+                if server:
+                    self.url = f"http://127.0.0.1:{server.server_address[1]}/{os.path.basename(PAGE)}"
+                else:
+                    self.url = "file://" + os.path.abspath(PAGE)
                 await self.browser.open(self.url)
                 await test(self)
             finally:
                 await self.browser.close()
-        asyncio.run(whole())
+        try:
+            asyncio.run(whole())
+        finally:
+            if server:
+                server.shutdown()
+                server.server_close()
     return run
 
 
@@ -158,8 +183,9 @@ class PageTest(unittest.TestCase):
             f.write("not a replay\n")
         await self.browser.pick("#pick-folder", [folder])
         await self.settled(2)
-        names = await self.browser.evaluate("[...document.querySelectorAll('#opened .file')].map((s) => s.textContent)")
-        self.assertEqual(sorted(names), ["a.w3g", "b.w3g"])
+        names = await self.browser.evaluate(
+            "[...document.querySelectorAll('#opened .game')].map((b) => [b.firstChild.textContent, b.classList.contains('bad')])")
+        self.assertEqual(sorted(names), [["a.w3g", False], ["b.w3g", False]])
 
     @in_browser
     async def test_largest_replay_draws_the_rows_in_view(self):
@@ -182,6 +208,14 @@ class PageTest(unittest.TestCase):
             "(() => { const rows = document.querySelectorAll('#action-rows .row'); const r = rows[rows.length - 1];"
             f" return r && r.children[0].textContent === {json.dumps(clock)}"
             f" && r.children[2].textContent === {json.dumps(last[3])}; }})()", 10)
+        self.assertEqual(self.outside(), [])
+
+    @functools.partial(in_browser, served=True)
+    async def test_from_a_static_host(self):
+        path = os.path.join(REPLAYS, FIVE[2])
+        await self.browser.pick("#pick-files", [path])
+        await self.settled(1)
+        self.check_drawn(await self.show(0), cli_json(path))
         self.assertEqual(self.outside(), [])
 
     def outside(self):
