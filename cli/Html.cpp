@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Replay.h"
 #include "PageData.h"
+#include "Replay.h"
 #include "TextRules.h"
 #include "Views.h"
 #include "base/Text.h"
