@@ -5,13 +5,19 @@ BUILD_ASAN ?= build-asan
 BUILD_WIN  ?= build-win
 BUILD_FUZZ ?= build-fuzz-smoke
 BUILD_TSAN ?= build-tsan
+BUILD_WASM ?= build-wasm
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 REPLAY     ?=
+# The wasm build's JavaScript tools need Debian's node modules (acorn).
+NODE_PATH  ?= /usr/share/nodejs
+# zlib's sources for the wasm tree; empty: Debian's, fetched into $(BUILD_WASM)/zlib.
+ZLIB_SOURCE_DIR ?=
+CHROMIUM   ?= /usr/bin/chromium
 
 # Wine for the Windows build: a prefix of its own inside the build tree, quiet.
 WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps check native asan tsan win fuzz run run-win package test test-native test-asan test-tsan test-win test-fuzz test-package clean
+.PHONY: all deps check native asan tsan win wasm fuzz run run-win package test test-native test-asan test-tsan test-win test-wasm test-fuzz test-package bench-wasm clean
 
 all: native
 
@@ -41,6 +47,16 @@ win: deps
 	@cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD_WIN) -j $(JOBS)
 
+# The browser's core and page with Debian's emscripten, single-threaded and
+# without ISA-L: $(BUILD_WASM)/web/vesmark-core.js (the wasm inside) and
+# $(BUILD_WASM)/vesmark.html.
+wasm: deps
+	@command -v emcmake >/dev/null || { echo "make wasm: no emcmake: install Debian's emscripten (scripts/install-deps)" >&2; exit 1; }
+	@zlib="$(ZLIB_SOURCE_DIR)"; [ -n "$$zlib" ] || zlib=$$(scripts/zlib-source $(BUILD_WASM)/zlib) || exit 1; \
+	  NODE_PATH=$(NODE_PATH) emcmake cmake -S . -B $(BUILD_WASM) -DCMAKE_BUILD_TYPE=Release -DVESMARK_ISAL=OFF \
+	    -DZLIB_SOURCE_DIR="$$(cd "$$zlib" && pwd)" >/dev/null
+	@NODE_PATH=$(NODE_PATH) cmake --build $(BUILD_WASM) -j $(JOBS)
+
 # Created fresh when missing; without the optional Mono and Gecko downloads, with
 # windows that Wine frames itself (so that no window manager is waited for), and
 # with Wine's own fonts, which Debian's Wine does not find in a fresh prefix, and
@@ -67,8 +83,11 @@ run: deps
 	@$(BUILD)/cli/vesmark-cli $(if $(REPLAY),"$(REPLAY)",$(BUILD)/sample/sample.w3g)
 
 # The packages: $(BUILD)/packages/vesmark_VERSION-1_ARCH.deb from the native tree and
-# $(BUILD_WIN)/packages/vesmark-VERSION-win32.zip from the mingw-w64 one.
-package: native win
+# $(BUILD_WIN)/packages/vesmark-VERSION-win32.zip from the mingw-w64 one, each with
+# the browser's page of the wasm tree.
+package: native win wasm
+	@cmake -S . -B $(BUILD) -DVESMARK_BROWSER_PAGE=$(abspath $(BUILD_WASM))/vesmark.html >/dev/null
+	@cmake -S . -B $(BUILD_WIN) -DVESMARK_BROWSER_PAGE=$(abspath $(BUILD_WASM))/vesmark.html >/dev/null
 	@rm -rf $(BUILD)/packages $(BUILD_WIN)/packages
 	@cd $(BUILD) && cpack -G DEB >/dev/null
 	@cd $(BUILD_WIN) && cpack -G ZIP >/dev/null
@@ -100,11 +119,29 @@ test-fuzz: fuzz
 # the zip's programs under Wine on a virtual display.
 test-package: package $(BUILD_WIN)/wineprefix/.ready
 	@$(WINE_ENV) VESMARK_DEB="$$(ls $(BUILD)/packages/*.deb)" VESMARK_ZIP="$$(ls $(BUILD_WIN)/packages/*.zip)" \
+	  VESMARK_PAGE=$(abspath $(BUILD_WASM))/vesmark.html \
 	  VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures \
 	  PYTHONDONTWRITEBYTECODE=1 xvfb-run -a /usr/bin/python3 -m pytest -q -p no:cacheprovider \
 	  --basetemp=$(abspath $(BUILD))/test-tmp/package tests/package
 
-test: check test-native test-asan test-tsan test-win test-fuzz test-package
+# The wasm core against vesmark-cli (Node's test runner), then the page in
+# headless Chromium over the DevTools protocol.
+test-wasm: native wasm
+	@mkdir -p $(BUILD_WASM)/test-tmp
+	@VESMARK_CORE=$(abspath $(BUILD_WASM))/web/vesmark-core.js VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli \
+	  VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures VESMARK_WORK=$(abspath $(BUILD_WASM))/test-tmp \
+	  VESMARK_REPLAYS=$${VESMARK_REPLAYS:-$(abspath ../shared/replays)} node --test tests/web/
+	@VESMARK_PAGE=$(abspath $(BUILD_WASM))/vesmark.html VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli \
+	  VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures VESMARK_WORK=$(abspath $(BUILD_WASM))/test-tmp \
+	  VESMARK_REPLAYS=$${VESMARK_REPLAYS:-$(abspath ../shared/replays)} CHROMIUM=$(CHROMIUM) \
+	  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/web/page_test.py
+
+# The wasm's parse against the native CLI's, one core, and the page's drop of the
+# largest replay to its drawn page (scripts/bench-wasm).
+bench-wasm: native wasm
+	@CHROMIUM=$(CHROMIUM) /usr/bin/python3 scripts/bench-wasm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)
+
+test: check test-native test-asan test-tsan test-win test-wasm test-fuzz test-package
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_WIN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_WIN) $(BUILD_FUZZ) $(BUILD_WASM)

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
+#include "PageData.h"
 #include "Replay.h"
 #include "TextRules.h"
 #include "Views.h"
@@ -101,78 +100,6 @@ std::string Head()
            "<meta name=\"generator\" content=\"vesmark-cli\">\n";
 }
 
-// Strings once each, rows as their indices.
-class StringTable {
-public:
-    uint32_t Index(const char* text)
-    {
-        auto found = index_.find(text);
-        if (found != index_.end())
-            return found->second;
-        uint32_t index = static_cast<uint32_t>(strings_.size());
-        strings_.emplace_back(text);
-        index_.emplace(strings_.back(), index);
-        return index;
-    }
-    const std::vector<std::string>& Strings() const { return strings_; }
-
-private:
-    std::vector<std::string> strings_;
-    std::unordered_map<std::string, uint32_t> index_;
-};
-
-void AppendNumbers(std::string& out, const char* key, const std::vector<uint32_t>& values)
-{
-    out += ",\"";
-    out += key;
-    out += "\":[";
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += std::to_string(values[i]);
-    }
-    out += ']';
-}
-
-// {"n": rows, "s": [strings], "t": [timeMs], "i": [playerId], "p", "a", "q": [the
-// Player, Action and Parameters cells as indices into s]}.
-std::string ActionRows(const Replay& replay)
-{
-    const int count = replay.actions.count;
-    StringTable strings;
-    std::vector<uint32_t> time, id, player, action, parameters;
-    time.reserve(count);
-    id.reserve(count);
-    player.reserve(count);
-    action.reserve(count);
-    parameters.reserve(count);
-    EntryText cell;
-    for (int row = 0; row < count; ++row) {
-        const ActionEntry& entry = replay.actions.entries[row];
-        time.push_back(entry.timeMs);
-        id.push_back(entry.playerId);
-        player.push_back(strings.Index(ActionCellFullText(&replay, row, 1, &cell)));
-        action.push_back(strings.Index(ActionCellFullText(&replay, row, 2, &cell)));
-        parameters.push_back(strings.Index(ActionCellFullText(&replay, row, 3, &cell)));
-    }
-    std::string json = "{";
-    JsonNumber(json, "n", static_cast<uint32_t>(count));
-    json += ",\"s\":[";
-    for (size_t i = 0; i < strings.Strings().size(); ++i) {
-        if (i > 0)
-            json += ',';
-        AppendJsonString(json, strings.Strings()[i].c_str());
-    }
-    json += ']';
-    AppendNumbers(json, "t", time);
-    AppendNumbers(json, "i", id);
-    AppendNumbers(json, "p", player);
-    AppendNumbers(json, "a", action);
-    AppendNumbers(json, "q", parameters);
-    json += '}';
-    return json;
-}
-
 }  // namespace
 
 void AppendScriptJson(std::string& out, const std::string& json)
@@ -248,14 +175,7 @@ void AppendHtmlText(std::string& out, const std::string& text)
 
 void ShowHtml(Output& out, const Replay& replay, const char* path)
 {
-    // The game's data is the --json document without its actions.
-    Output game(false);
-    ViewOptions summary;
-    summary.withActions = false;
-    ShowJson(game, replay, path, summary);
-    std::string& gameJson = game.Buffer();
-    while (!gameJson.empty() && gameJson.back() == '\n')
-        gameJson.pop_back();
+    const std::string gameJson = PageGameJson(replay, path);
 
     std::string& text = out.Buffer();
     static const std::string head = Head();
@@ -272,7 +192,7 @@ void ShowHtml(Output& out, const Replay& replay, const char* path)
     AppendScriptJson(text, gameJson);
     text += "</script>\n<script type=\"application/json\" id=\"actions\">";
     out.Flow();
-    AppendScriptJson(text, ActionRows(replay));
+    AppendScriptJson(text, PageActionRows(replay));
     out.Flow();
     text += "</script>\n<script>";
     text += kScriptText;

@@ -10,17 +10,26 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};vesmark;/")
 set(CPACK_STRIP_FILES ON)
+# The page that opens replays in a browser, from the wasm tree (make wasm); the
+# packages hold it where it was built.
+set(VESMARK_BROWSER_PAGE "" CACHE FILEPATH "vesmark.html of the wasm tree, for the packages")
 
 if(WIN32)
   install(TARGETS vesmark vesmark-cli RUNTIME DESTINATION . COMPONENT vesmark)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION . COMPONENT vesmark)
+  if(VESMARK_BROWSER_PAGE)
+    install(FILES ${VESMARK_BROWSER_PAGE} DESTINATION . COMPONENT vesmark)
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME vesmark-${PROJECT_VERSION}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(doc share/doc/vesmark)
   install(TARGETS vesmark-cli RUNTIME DESTINATION bin COMPONENT vesmark)
+  if(VESMARK_BROWSER_PAGE)
+    install(FILES ${VESMARK_BROWSER_PAGE} DESTINATION share/vesmark COMPONENT vesmark)
+  endif()
   if(VESMARK_WITH_PYTHON)
     # dist-packages of Debian's python3; a shared object, not a program: 0644.
     set(python_dir lib/python3/dist-packages/vesmark)
@@ -73,7 +82,9 @@ actions per minute, and every recorded action with its time, player, name
 and parameters.
 
 This package holds vesmark-cli, for terminals and scripts (text, TSV and
-JSON), and the Python 3 module vesmark over the same core.")
+JSON), the Python 3 module vesmark over the same core, and the page
+/usr/share/vesmark/vesmark.html, which opens replays in a browser with
+the same core as WebAssembly: the files never leave the machine.")
 endif()
 
 include(CPack)

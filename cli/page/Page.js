@@ -1,10 +1,9 @@
-// Draws the page from the two data elements. Every text of the replay goes into
-// the page through textContent or an attribute of numbers, never as markup.
+// Draws a replay's page: the --html page from its two data elements, the browser
+// page (which has none) from what its core hands it. Every text of the replay goes
+// into the page through textContent or an attribute of numbers, never as markup.
 "use strict";
-(function () {
+function drawReplayPage(game, rows, host) {
   const started = performance.now();
-  const game = JSON.parse(document.getElementById("game").textContent);
-  const rows = JSON.parse(document.getElementById("actions").textContent);
   const SVG = "http://www.w3.org/2000/svg";
   // The players' colours in slot colour order (Reforged has 24), as the Game
   // details window draws them (ui/ApmChart.cpp).
@@ -64,7 +63,7 @@
   }
   const observer = (p) => p.race === "Observer";
 
-  const page = document.body.appendChild(el("main"));
+  const page = host.appendChild(el("main"));
   document.title = game.title + " \u2013 Vesmark";
   page.appendChild(el("h1", "", game.title));
   page.appendChild(el("p", "sub", [game.map || "(no map)", game.duration, game.gameTypeName].join(" \u00b7 ")));
@@ -391,4 +390,7 @@
 
   document.body.setAttribute("data-drawn-ms", String(Math.round(performance.now() - started)));
   document.body.setAttribute("data-ready", "yes");
-})();
+}
+if (document.getElementById("game"))
+  drawReplayPage(JSON.parse(document.getElementById("game").textContent),
+                 JSON.parse(document.getElementById("actions").textContent), document.body);

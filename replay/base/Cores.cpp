@@ -7,7 +7,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <sched.h>
 #endif
 
@@ -19,6 +19,9 @@ unsigned UsableCores()
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
         for (; process != 0; process &= process - 1)
             ++count;
+#elif defined(__EMSCRIPTEN__)
+    // The browser's core is built without threads.
+    unsigned count = 1;
 #else
     cpu_set_t set;
     unsigned count = 0;

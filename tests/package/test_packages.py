@@ -2,13 +2,14 @@
 
 The Debian package is checked by lintian and unpacked with dpkg-deb -x into a
 scratch root, where its vesmark-cli runs and its Python module imports; the
-Windows zip holds exactly the two programs, the README and the LICENSE, and both
-programs run under Wine (a display and the Wine prefix come from the caller).
+Windows zip holds exactly the two programs, the README, the LICENSE and the
+browser's page, and both programs run under Wine (a display and the Wine prefix come from the caller).
 The environment names what is checked:
   VESMARK_DEB            the .deb
   VESMARK_ZIP            the Windows zip
   VESMARK_CLI            the build's vesmark-cli, to compare with
   VESMARK_CLI_FIXTURES   the fixture maker of the CLI's tests
+  VESMARK_PAGE           the wasm tree's vesmark.html, which both packages hold
 """
 import json
 import os
@@ -24,6 +25,7 @@ DEB = os.environ.get("VESMARK_DEB", "")
 ZIP = os.environ.get("VESMARK_ZIP", "")
 CLI = os.environ.get("VESMARK_CLI", "")
 FIXTURE_MAKER = os.environ.get("VESMARK_CLI_FIXTURES", "")
+PAGE = os.environ.get("VESMARK_PAGE", "")
 
 
 def need(path, what):
@@ -58,6 +60,9 @@ def test_deb_is_lintian_clean():
 def test_unpacked_deb_runs(fixtures, tmp_path):
     root = tmp_path / "root"
     subprocess.run(["dpkg-deb", "-x", need(DEB, ".deb"), str(root)], check=True)
+    with open(root / "usr" / "share" / "vesmark" / "vesmark.html", "rb") as shipped, \
+            open(need(PAGE, "browser page"), "rb") as built:
+        assert shipped.read() == built.read()
     cli = root / "usr" / "bin" / "vesmark-cli"
     for args in (["--version"], ["basic.w3g"], ["--json", "random.w3g"], ["corrupted.w3g"]):
         got, want = run([str(cli), *args], cwd=fixtures), expected(fixtures, *args)
@@ -82,8 +87,11 @@ def test_unpacked_deb_runs(fixtures, tmp_path):
 def unzipped(tmp_path_factory):
     folder = tmp_path_factory.mktemp("zip")
     with zipfile.ZipFile(need(ZIP, "Windows zip")) as archive:
-        assert sorted(archive.namelist()) == ["LICENSE", "README.md", "vesmark-cli.exe", "vesmark.exe"]
+        assert sorted(archive.namelist()) == ["LICENSE", "README.md", "vesmark-cli.exe", "vesmark.exe",
+                                              "vesmark.html"]
         archive.extractall(folder)
+    with open(folder / "vesmark.html", "rb") as shipped, open(need(PAGE, "browser page"), "rb") as built:
+        assert shipped.read() == built.read()
     return folder
 
 

@@ -1,0 +1,97 @@
+#include "PageData.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Replay.h"
+#include "TextRules.h"
+#include "Views.h"
+#include "base/Text.h"
+
+namespace {
+
+// Strings once each, rows as their indices.
+class StringTable {
+public:
+    uint32_t Index(const char* text)
+    {
+        auto found = index_.find(text);
+        if (found != index_.end())
+            return found->second;
+        uint32_t index = static_cast<uint32_t>(strings_.size());
+        strings_.emplace_back(text);
+        index_.emplace(strings_.back(), index);
+        return index;
+    }
+    const std::vector<std::string>& Strings() const { return strings_; }
+
+private:
+    std::vector<std::string> strings_;
+    std::unordered_map<std::string, uint32_t> index_;
+};
+
+void AppendNumbers(std::string& out, const char* key, const std::vector<uint32_t>& values)
+{
+    out += ",\"";
+    out += key;
+    out += "\":[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += std::to_string(values[i]);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+std::string PageActionRows(const Replay& replay)
+{
+    const int count = replay.actions.count;
+    StringTable strings;
+    std::vector<uint32_t> time, id, player, action, parameters;
+    time.reserve(count);
+    id.reserve(count);
+    player.reserve(count);
+    action.reserve(count);
+    parameters.reserve(count);
+    EntryText cell;
+    for (int row = 0; row < count; ++row) {
+        const ActionEntry& entry = replay.actions.entries[row];
+        time.push_back(entry.timeMs);
+        id.push_back(entry.playerId);
+        player.push_back(strings.Index(ActionCellFullText(&replay, row, 1, &cell)));
+        action.push_back(strings.Index(ActionCellFullText(&replay, row, 2, &cell)));
+        parameters.push_back(strings.Index(ActionCellFullText(&replay, row, 3, &cell)));
+    }
+    std::string json = "{";
+    JsonNumber(json, "n", static_cast<uint32_t>(count));
+    json += ",\"s\":[";
+    for (size_t i = 0; i < strings.Strings().size(); ++i) {
+        if (i > 0)
+            json += ',';
+        AppendJsonString(json, strings.Strings()[i].c_str());
+    }
+    json += ']';
+    AppendNumbers(json, "t", time);
+    AppendNumbers(json, "i", id);
+    AppendNumbers(json, "p", player);
+    AppendNumbers(json, "a", action);
+    AppendNumbers(json, "q", parameters);
+    json += '}';
+    return json;
+}
+
+std::string PageGameJson(const Replay& replay, const char* path)
+{
+    Output game(false);
+    ViewOptions summary;
+    summary.withActions = false;
+    ShowJson(game, replay, path, summary);
+    std::string json = std::move(game.Buffer());
+    while (!json.empty() && json.back() == '\n')
+        json.pop_back();
+    return json;
+}

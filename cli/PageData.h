@@ -1,0 +1,15 @@
+// The data that the report page draws: what --html writes into its page and the
+// browser's page gets from the core.
+#pragma once
+
+#include <string>
+
+struct Replay;
+
+// The game: the --json document without its actions, on one line.
+std::string PageGameJson(const Replay& replay, const char* path);
+
+// Every entry's four cells, strings once each and rows as indices:
+// {"n": rows, "s": [strings], "t": [timeMs], "i": [playerId], "p", "a", "q": [the
+// Player, Action and Parameters cells as indices into s]}.
+std::string PageActionRows(const Replay& replay);

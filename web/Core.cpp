@@ -1,0 +1,99 @@
+// The core's entry points for JavaScript (web/CoreApi.js): the bytes of one
+// replay in, the document that vesmark-cli --json writes of it, or the page's
+// data, or the CLI's failure text, out.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Load.h"
+#include "Output.h"
+#include "PageData.h"
+#include "Replay.h"
+#include "Views.h"
+#include "base/Diagnostics.h"
+#include "container/BlockInflate.h"
+
+namespace {
+
+// The bytes go through a file, so that the load and its failure texts are the
+// command line's own.
+const char kInput[] = "/replay.w3g";
+
+std::string handed;       // what the last read hands back
+std::string diagnostics;  // what the core said on the way (the CLI's stderr)
+
+bool Store(const unsigned char* bytes, size_t size)
+{
+    FILE* file = fopen(kInput, "wb");
+    if (file == nullptr)
+        return false;
+    bool written = size == 0 || fwrite(bytes, 1, size, file) == size;
+    return fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Reads `size` bytes as the replay called `name` (the name stands where the CLI
+// shows the path). view 0: the --json document; 1: the page's game, a newline,
+// and its rows. 1 with the text in vesmark_text, or 0 with the failure there.
+EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* bytes, size_t size, int view)
+{
+    // No threads in the browser's core: the calling thread inflates alone.
+    SetInflateThreads(1);
+    handed.clear();
+    diagnostics.clear();
+    if (!Store(bytes, size)) {
+        handed = "cannot read: no memory for the file";
+        return 0;
+    }
+    char* said = nullptr;
+    size_t saidSize = 0;
+    FILE* stream = open_memstream(&said, &saidSize);
+    DiagnosticSink sink;
+    sink.errors = stream != nullptr ? stream : stderr;
+    sink.notices = sink.errors;
+    sink.fileProblemsTold = true;
+
+    Replay replay;
+    replay.diagnostics = &sink;
+    replay.tellStory = true;
+    std::string failure;
+    bool loaded = LoadShown(&replay, kInput, &failure);
+    remove(kInput);
+    if (stream != nullptr) {
+        fclose(stream);
+        diagnostics.assign(said, saidSize);
+        free(said);
+    }
+    if (!loaded) {
+        handed = failure;
+        return 0;
+    }
+    if (view == 1) {
+        handed = PageGameJson(replay, name);
+        handed += '\n';
+        handed += PageActionRows(replay);
+    } else {
+        Output out(false);
+        ShowJson(out, replay, name, ViewOptions());
+        handed = std::move(out.Buffer());
+    }
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vesmark_text() { return handed.data(); }
+EMSCRIPTEN_KEEPALIVE size_t vesmark_text_size() { return handed.size(); }
+EMSCRIPTEN_KEEPALIVE const char* vesmark_diagnostics() { return diagnostics.c_str(); }
+
+// The memory of the last text back to the core.
+EMSCRIPTEN_KEEPALIVE void vesmark_release()
+{
+    std::string().swap(handed);
+    std::string().swap(diagnostics);
+}
+
+}  // extern "C"
