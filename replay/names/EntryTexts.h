@@ -36,5 +36,7 @@ const char* ActionName(const ActionEntry* entry, EntryText* out);
 const char* FormatParameters(const ActionEntry* entry, EntryText* out);
 // ActionName and FormatParameters of the entry into texts, and, when sink is not
 // null, each action of its command block handed to sink as ForEachPart hands it;
-// the actions are walked once for the three.
+// the block is decoded once for the three (into *parts, which a caller that
+// tells entry after entry may keep for the next).
 void EntryTextsAndParts(const ActionEntry* entry, PartTexts* texts, PartSink sink, void* context);
+void EntryTextsAndParts(const ActionEntry* entry, PartTexts* texts, PartSink sink, void* context, BlockParts* parts);
