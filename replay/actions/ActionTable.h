@@ -112,6 +112,7 @@ enum class Meaning : uint8_t {
     SyncData,
     FrameEvent,
     CommandCard,
+    Other,  // known to its row alone (its verb and fields) until a reader asks for it
 };
 
 // What a field is: the name its readers ask it by.
