@@ -1,7 +1,7 @@
-// The actions of a command block one by one, each told by its meaning in the
-// entry's action set: the verb that names it and what it acts on, field by field
-// (the layouts and fields of every set: actions/ActionTable.h). For every set but
-// the classic one, whose texts keep their own rules (names/ParamFormatters.h).
+// The decoded actions of a command block one by one (actions/ActionTable.h), each
+// told from its row: the verb that names it and what it acts on, field by field
+// as each field is shown. For every set but the classic one, whose texts keep
+// their own rules (names/ParamFormatters.h).
 //
 // Orders: an order id 0x000Dnnnn by the game's order names (names/GameNames.h),
 // "order 0xD028B (852619)" when no source names it; a four-character object id in
