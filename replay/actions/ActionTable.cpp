@@ -29,30 +29,28 @@ constexpr FieldRow kSpeed[] = {{N::Value, T::Byte, 0, W::Number, "speed ", "", 0
 constexpr FieldRow kSaveGame[] = {{N::Text, T::Text, 0, W::Text, "", "", 0, nullptr}};
 constexpr FieldRow kSaveFinished[] = {{N::Bytes, T::Skip, 4, W::Hidden, "", "", 0, nullptr}};
 
-// The ability actions: flags, the order, from 1.07 two dwords, then what it acts on.
-#define ABILITY_FIELDS(neutral)                                     \
-    {N::Flags, T::Flags, 0, W::Hidden, "", "", 0, nullptr},         \
-        {N::Order, T::Dword, 0, W::Order, "", neutral, 0, nullptr}, \
-    {                                                               \
-        N::Bytes, T::Gap, 0, W::Hidden, "", "", 0, nullptr          \
-    }
-#define POINT_FIELD {N::Point, T::Pair, 0, W::Point, "", "", 0, nullptr}
-#define TARGET_FIELD {N::Target, T::Pair, 0, W::Target, "", "", 0, nullptr}
+constexpr FieldRow kPoint = {N::Point, T::Pair, 0, W::Point, "", "", 0, nullptr};
+constexpr FieldRow kTargetField = {N::Target, T::Pair, 0, W::Target, "", "", 0, nullptr};
 
-constexpr FieldRow kAbility[] = {ABILITY_FIELDS("Order")};
-constexpr FieldRow kPointOrder[] = {ABILITY_FIELDS("Build"), POINT_FIELD};
-constexpr FieldRow kTargetOrder[] = {ABILITY_FIELDS("Order"), POINT_FIELD, TARGET_FIELD};
-constexpr FieldRow kItemOrder[] = {ABILITY_FIELDS("Order"), POINT_FIELD, TARGET_FIELD,
-                                   {N::Item, T::Pair, 0, W::Item, "", "", 0, nullptr}};
+// The ability actions: flags, the order, from 1.07 two dwords, then what it acts
+// on; a code no name tells is ordered by the neutral verb.
+constexpr FieldRow kFlags = {N::Flags, T::Flags, 0, W::Hidden, "", "", 0, nullptr};
+constexpr FieldRow kGap = {N::Bytes, T::Gap, 0, W::Hidden, "", "", 0, nullptr};
+constexpr FieldRow kOrder = {N::Order, T::Dword, 0, W::Order, "", "Order", 0, nullptr};
+constexpr FieldRow kBuildOrder = {N::Order, T::Dword, 0, W::Order, "", "Build", 0, nullptr};
+constexpr FieldRow kItem = {N::Item, T::Pair, 0, W::Item, "", "", 0, nullptr};
 // Then a second order at a second point (0x15: on an object).
-#define SECOND_ORDER_FIELDS                                                   \
-    {N::SecondOrder, T::Dword, 0, W::SecondOrder, "", "", 0, nullptr},        \
-        {N::Bytes, T::Skip, 9, W::Hidden, "", "", 0, nullptr},                \
-    {                                                                         \
-        N::SecondPoint, T::Pair, 0, W::SecondPoint, "", "", 0, nullptr        \
-    }
-constexpr FieldRow kTwoTargets[] = {ABILITY_FIELDS("Order"), POINT_FIELD, SECOND_ORDER_FIELDS};
-constexpr FieldRow kTwoTargetsOnObject[] = {ABILITY_FIELDS("Order"), POINT_FIELD, SECOND_ORDER_FIELDS, TARGET_FIELD};
+constexpr FieldRow kSecondOrder = {N::SecondOrder, T::Dword, 0, W::SecondOrder, "", "", 0, nullptr};
+constexpr FieldRow kNineBytes = {N::Bytes, T::Skip, 9, W::Hidden, "", "", 0, nullptr};
+constexpr FieldRow kSecondPoint = {N::SecondPoint, T::Pair, 0, W::SecondPoint, "", "", 0, nullptr};
+
+constexpr FieldRow kAbility[] = {kFlags, kOrder, kGap};
+constexpr FieldRow kPointOrder[] = {kFlags, kBuildOrder, kGap, kPoint};
+constexpr FieldRow kTargetOrder[] = {kFlags, kOrder, kGap, kPoint, kTargetField};
+constexpr FieldRow kItemOrder[] = {kFlags, kOrder, kGap, kPoint, kTargetField, kItem};
+constexpr FieldRow kTwoTargets[] = {kFlags, kOrder, kGap, kPoint, kSecondOrder, kNineBytes, kSecondPoint};
+constexpr FieldRow kTwoTargetsOnObject[] = {kFlags, kOrder, kGap, kPoint, kSecondOrder, kNineBytes, kSecondPoint,
+                                            kTargetField};
 
 constexpr FieldRow kSelect[] = {
     {N::Mode, T::Byte, 0, W::Word, "mode ", ",", 0, kSelectModes},
@@ -73,8 +71,8 @@ constexpr FieldRow kSubgroup[] = {
     {N::Object, T::Dword, 0, W::Object, "", "", 0, nullptr},
     {N::Target, T::Pair, 0, W::Hidden, "", "", 0, nullptr},
 };
-constexpr FieldRow kSelectTarget[] = {{N::Bytes, T::Skip, 1, W::Hidden, "", "", 0, nullptr}, TARGET_FIELD};
-constexpr FieldRow kTarget[] = {TARGET_FIELD};
+constexpr FieldRow kSelectTarget[] = {{N::Bytes, T::Skip, 1, W::Hidden, "", "", 0, nullptr}, kTargetField};
+constexpr FieldRow kTarget[] = {kTargetField};
 constexpr FieldRow kRemoveFromQueue[] = {
     {N::Slot, T::Byte, 0, W::Number, "slot ", ": ", 0, nullptr},
     {N::Object, T::Dword, 0, W::Object, "", "", 0, nullptr},
@@ -99,24 +97,23 @@ constexpr FieldRow kTriggerChat[] = {
     {N::Text, T::Text, 0, W::Text, "", "", 0, nullptr},
 };
 // Dwords that no fact names, as their values.
-#define VALUE_FIELD {N::Value, T::Dword, 0, W::Listed, "", "", 0, nullptr}
-constexpr FieldRow kTwoValues[] = {VALUE_FIELD, VALUE_FIELD};
-constexpr FieldRow kThreeValues[] = {VALUE_FIELD, VALUE_FIELD, VALUE_FIELD};
-constexpr FieldRow kFourValues[] = {VALUE_FIELD, VALUE_FIELD, VALUE_FIELD, VALUE_FIELD};
-constexpr FieldRow kMinimapSignal[] = {POINT_FIELD, {N::Bytes, T::Skip, 4, W::Hidden, "", "", 0, nullptr}};
+constexpr FieldRow kValue = {N::Value, T::Dword, 0, W::Listed, "", "", 0, nullptr};
+constexpr FieldRow kTwoValues[] = {kValue, kValue};
+constexpr FieldRow kThreeValues[] = {kValue, kValue, kValue};
+constexpr FieldRow kFourValues[] = {kValue, kValue, kValue, kValue};
+constexpr FieldRow kMinimapSignal[] = {kPoint, {N::Bytes, T::Skip, 4, W::Hidden, "", "", 0, nullptr}};
 // The game cache: file, mission and key, then what the action stores.
-#define CACHE_KEY_FIELDS                                         \
-    {N::Text, T::Text, 0, W::Text, "", "", 0, nullptr},          \
-        {N::Text, T::Text, 0, W::Text, ", ", "", 0, nullptr},    \
-    {                                                            \
-        N::Text, T::Text, 0, W::Text, ", ", "", 0, nullptr       \
-    }
-constexpr FieldRow kCacheKey[] = {CACHE_KEY_FIELDS};
-constexpr FieldRow kCacheInteger[] = {CACHE_KEY_FIELDS, {N::Value, T::Dword, 0, W::Number, " = ", "", kWhenWhole, nullptr}};
-constexpr FieldRow kCacheValue[] = {CACHE_KEY_FIELDS, {N::Value, T::Skip, 4, W::Hidden, "", "", 0, nullptr}};
+constexpr FieldRow kCacheFile = {N::Text, T::Text, 0, W::Text, "", "", 0, nullptr};
+constexpr FieldRow kCacheText = {N::Text, T::Text, 0, W::Text, ", ", "", 0, nullptr};
+constexpr FieldRow kCacheKey[] = {kCacheFile, kCacheText, kCacheText};
+constexpr FieldRow kCacheInteger[] = {kCacheFile, kCacheText, kCacheText,
+                                      {N::Value, T::Dword, 0, W::Number, " = ", "", kWhenWhole, nullptr}};
+constexpr FieldRow kCacheValue[] = {kCacheFile, kCacheText, kCacheText, {N::Value, T::Skip, 4, W::Hidden, "", "", 0, nullptr}};
 // A unit's state: the unit, its items, hero data, abilities and the rest.
 constexpr FieldRow kCacheUnit[] = {
-    CACHE_KEY_FIELDS,
+    kCacheFile,
+    kCacheText,
+    kCacheText,
     {N::Bytes, T::Skip, 4, W::Hidden, "", "", 0, nullptr},
     {N::Count, T::Dword, 0, W::Hidden, "", "", 0, nullptr},
     {N::Bytes, T::Array, 12, W::Hidden, "", "", 0, nullptr},
@@ -131,7 +128,7 @@ constexpr FieldRow kCacheUnit[] = {
 constexpr FieldRow kArrowKey[] = {{N::Value, T::Byte, 0, W::Number, "key ", "", 0, nullptr}};
 constexpr FieldRow kMouseEvent[] = {
     {N::Value, T::Byte, 0, W::Number, "event ", "", 0, nullptr},
-    POINT_FIELD,
+    kPoint,
     {N::Value, T::Byte, 0, W::Number, ", button ", "", 0, nullptr},
 };
 // Three dwords, the last the length of what follows.
@@ -159,19 +156,11 @@ constexpr FieldRow kCommandCard[] = {
     {N::Ability, T::Dword, 0, W::Hidden, "", "", 0, nullptr},
     {N::Order, T::Dword, 0, W::CardOrder, "", "Order", 0, nullptr},
 };
-#define SKIP_FIELDS(n) {{N::Bytes, T::Skip, n, W::Hidden, "", "", 0, nullptr}}
-constexpr FieldRow kSkip4[] = SKIP_FIELDS(4);
-constexpr FieldRow kSkip8[] = SKIP_FIELDS(8);
-constexpr FieldRow kSkip9[] = SKIP_FIELDS(9);
-constexpr FieldRow kSkip20[] = SKIP_FIELDS(20);
-
-#undef ABILITY_FIELDS
-#undef POINT_FIELD
-#undef TARGET_FIELD
-#undef SECOND_ORDER_FIELDS
-#undef VALUE_FIELD
-#undef CACHE_KEY_FIELDS
-#undef SKIP_FIELDS
+// Bytes that no fact names.
+constexpr FieldRow kSkip4[] = {{N::Bytes, T::Skip, 4, W::Hidden, "", "", 0, nullptr}};
+constexpr FieldRow kSkip8[] = {{N::Bytes, T::Skip, 8, W::Hidden, "", "", 0, nullptr}};
+constexpr FieldRow kSkip9[] = {{N::Bytes, T::Skip, 9, W::Hidden, "", "", 0, nullptr}};
+constexpr FieldRow kSkip20[] = {{N::Bytes, T::Skip, 20, W::Hidden, "", "", 0, nullptr}};
 
 template <size_t Count>
 constexpr ActionRow Row(uint8_t first, uint8_t last, S from, S to, M meaning, const char* verb,
