@@ -106,8 +106,7 @@ constexpr FieldRow kMinimapSignal[] = {kPoint, {N::Bytes, T::Skip, 4, W::Hidden,
 constexpr FieldRow kCacheFile = {N::Text, T::Text, 0, W::Text, "", "", 0, nullptr};
 constexpr FieldRow kCacheText = {N::Text, T::Text, 0, W::Text, ", ", "", 0, nullptr};
 constexpr FieldRow kCacheKey[] = {kCacheFile, kCacheText, kCacheText};
-constexpr FieldRow kCacheInteger[] = {kCacheFile, kCacheText, kCacheText,
-                                      {N::Value, T::Dword, 0, W::Number, " = ", "", kWhenWhole, nullptr}};
+constexpr FieldRow kCacheInteger[] = {kCacheFile, kCacheText, kCacheText, {N::Value, T::Dword, 0, W::Number, " = ", "", kWhenWhole, nullptr}};
 constexpr FieldRow kCacheValue[] = {kCacheFile, kCacheText, kCacheText, {N::Value, T::Skip, 4, W::Hidden, "", "", 0, nullptr}};
 // A unit's state: the unit, its items, hero data, abilities and the rest.
 constexpr FieldRow kCacheUnit[] = {

@@ -179,9 +179,9 @@ enum class FieldShown : uint8_t {
 };
 
 // Options of a field's text.
-const uint8_t kOneBased = 1;     // a number shown one higher
-const uint8_t kWhenWhole = 2;    // shown only when all its bytes are there
-const uint8_t kWhenFilled = 4;   // a text shown only when it is not empty
+const uint8_t kOneBased = 1;    // a number shown one higher
+const uint8_t kWhenWhole = 2;   // shown only when all its bytes are there
+const uint8_t kWhenFilled = 4;  // a text shown only when it is not empty
 
 struct FieldWord {
     uint32_t value;
@@ -262,9 +262,9 @@ bool WalkActions(ActionSet set, const unsigned char* actions, int32_t length);
 // One decoded field: where it lies in its action and what it holds. Numbers are
 // read from the bytes that are there (a missing byte reads as 0).
 struct FieldValue {
-    int32_t at;      // from the action's id byte; -1 when it lies behind a text with no end
-    int32_t size;    // its bytes (a text's without its NUL)
-    uint32_t value;  // a number, a real's bits, a pair's first dword
+    int32_t at;       // from the action's id byte; -1 when it lies behind a text with no end
+    int32_t size;     // its bytes (a text's without its NUL)
+    uint32_t value;   // a number, a real's bits, a pair's first dword
     uint32_t second;  // a pair's second dword
     bool whole;       // all its bytes are there
 };
