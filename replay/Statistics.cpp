@@ -32,13 +32,16 @@ bool PickedRandom(const PlayerRecord* player)
 
 // The order id that the first action of a block's parts gives, which may name
 // what the player makes (ability and point orders, command-card sources).
+bool Makes(Meaning meaning)
+{
+    return meaning == Meaning::Ability || meaning == Meaning::PointOrder || meaning == Meaning::CommandCard;
+}
+
 bool MakingOrder(const BlockParts& parts, uint32_t* order)
 {
-    if (parts.count == 0)
+    if (parts.count == 0 || !Makes(parts[0].meaning))
         return false;
     const DecodedAction& first = parts[0];
-    if (first.meaning != Meaning::Ability && first.meaning != Meaning::PointOrder && first.meaning != Meaning::CommandCard)
-        return false;
     const FieldValue* field = first.Find(FieldName::Order);
     if (field == nullptr || !field->whole)
         return false;
@@ -101,7 +104,10 @@ void PlayedRaces::Walk(const ActionList& actions)
     BlockParts parts;
     for (int32_t e = 0; e < actions.count; ++e) {
         const ActionEntry& entry = actions.entries[e];
-        if (entry.blockType == kCommandBlock && random_[entry.playerId] && DecodeBlock(entry, &parts, 1) > 0)
+        // The entry names its first action: only those that may make something are decoded.
+        if (entry.blockType == kCommandBlock && random_[entry.playerId] &&
+            Makes(ActionRowOf(entry.actionSet, static_cast<uint8_t>(entry.actionId)).meaning) &&
+            DecodeBlock(entry, &parts, 1) > 0)
             Add(entry, parts);
     }
 }

@@ -366,7 +366,7 @@ bool DecodeFields(const ActionRow& row, const ActionFields& facts, const Cursor&
     bool whole = true;
     for (int i = 0; i < row.fieldCount; ++i) {
         const FieldRow& field = row.fields[i];
-        FieldValue& value = part->fields[i];
+        FieldValue& value = part->values[i];
         value = FieldValue{-1, 0, 0, 0, false};
         if (!placed) {
             whole = false;
@@ -413,13 +413,13 @@ bool DecodeFields(const ActionRow& row, const ActionFields& facts, const Cursor&
         }
         case T::Array:
         case T::Blob: {
-            uint32_t before = i > 0 ? part->fields[i - 1].value : 0;
+            uint32_t before = i > 0 ? part->values[i - 1].value : 0;
             size = static_cast<int64_t>(before) * (field.type == T::Array ? field.size : 1);
             break;
         }
         case T::AlliedVictory:
             size = 0;
-            value.value = (i > 0 ? part->fields[i - 1].value : 0) & facts.alliedVictory;
+            value.value = (i > 0 ? part->values[i - 1].value : 0) & facts.alliedVictory;
             break;
         }
         if (taken < 0)
@@ -431,6 +431,105 @@ bool DecodeFields(const ActionRow& row, const ActionFields& facts, const Cursor&
     }
     *end = at;
     return whole && at <= a.size;
+}
+
+// The bytes of an action of row at a[0, available), by its fields alone, or -1
+// when one of them is not all there: the walk, which reads only the counts and
+// texts that sizes hang on.
+int64_t WalkFields(const ActionRow& row, const ActionFields& facts, const unsigned char* a, int64_t available)
+{
+    int64_t at = 1;
+    uint32_t last = 0;  // the value of the last number, for an array or blob behind it
+    for (int i = 0; i < row.fieldCount; ++i) {
+        const FieldRow& field = row.fields[i];
+        int64_t size = 0;
+        switch (field.type) {
+        case T::Byte: size = 1; break;
+        case T::Word: size = 2; break;
+        case T::Dword:
+        case T::Real: size = 4; break;
+        case T::Pair: size = 8; break;
+        case T::Flags: size = facts.abilityFlagBytes; break;
+        case T::Gap: size = facts.abilityPointGap; break;
+        case T::Skip: size = field.size; break;
+        case T::Text: {
+            const void* nul = at < available ? memchr(a + at, 0, static_cast<size_t>(available - at)) : nullptr;
+            if (nul == nullptr)
+                return -1;
+            at = static_cast<const unsigned char*>(nul) - a + 1;
+            continue;
+        }
+        case T::Array: size = static_cast<int64_t>(last) * field.size; break;
+        case T::Blob: size = last; break;
+        case T::AlliedVictory: continue;
+        }
+        if (size > available - at)
+            return -1;
+        if (field.type == T::Byte)
+            last = a[at];
+        else if (field.type == T::Word)
+            last = ReadU16(a + at);
+        else if (field.type == T::Dword)
+            last = ReadU32(a + at);
+        at += size;
+    }
+    return at;
+}
+
+// Fields [from, to) of an action that walks (all its bytes are there), read
+// without a check each; the first of them at *at, which moves behind the last.
+void WholeFields(const ActionRow& row, const ActionFields& facts, const unsigned char* a, int32_t bytes,
+                 FieldValue* values, int from, int to, int32_t* at)
+{
+    for (int i = from; i < to; ++i) {
+        const FieldRow& field = row.fields[i];
+        FieldValue& value = values[i];
+        value.at = *at;
+        value.value = 0;
+        value.second = 0;
+        value.whole = true;
+        const unsigned char* bytesAt = a + *at;
+        int32_t taken = -1;
+        switch (field.type) {
+        case T::Byte:
+            value.size = 1;
+            value.value = *bytesAt;
+            break;
+        case T::Word:
+            value.size = 2;
+            value.value = ReadU16(bytesAt);
+            break;
+        case T::Dword:
+        case T::Real:
+            value.size = 4;
+            value.value = ReadU32(bytesAt);
+            break;
+        case T::Pair:
+            value.size = 8;
+            value.value = ReadU32(bytesAt);
+            value.second = ReadU32(bytesAt + 4);
+            break;
+        case T::Flags:
+            value.size = facts.abilityFlagBytes;
+            value.value = value.size == 1 ? *bytesAt : ReadU16(bytesAt);
+            break;
+        case T::Gap: value.size = facts.abilityPointGap; break;
+        case T::Skip: value.size = field.size; break;
+        case T::Text:
+            value.size = static_cast<int32_t>(static_cast<const unsigned char*>(memchr(bytesAt, 0, bytes - *at)) - bytesAt);
+            taken = value.size + 1;
+            break;
+        case T::Array:
+        case T::Blob:
+            value.size = static_cast<int32_t>((i > 0 ? values[i - 1].value : 0) * (field.type == T::Array ? field.size : 1));
+            break;
+        case T::AlliedVictory:
+            value.size = 0;
+            value.value = (i > 0 ? values[i - 1].value : 0) & facts.alliedVictory;
+            break;
+        }
+        *at += taken < 0 ? value.size : taken;
+    }
 }
 
 }  // namespace
@@ -496,12 +595,7 @@ int32_t ActionLength(const ActionTable& table, ActionSet set, const unsigned cha
     const ActionRow& row = *table.rows[index][action[0]];
     if (!row.laidOut)
         return -1;
-    DecodedAction scratch;
-    scratch.row = &row;
-    int64_t end = 0;
-    if (!DecodeFields(row, kFacts[index], Cursor(action, available), &scratch, &end))
-        return -1;
-    return static_cast<int32_t>(end);
+    return static_cast<int32_t>(WalkFields(row, kFacts[index], action, available));
 }
 
 int32_t ActionLength(ActionSet set, const unsigned char* action, int32_t available)
@@ -521,18 +615,11 @@ bool WalkActions(ActionSet set, const unsigned char* actions, int32_t length)
     return at == length;
 }
 
-const FieldValue* DecodedAction::Find(FieldName name) const
+void DecodedAction::Read(int count) const
 {
-    for (int i = 0; i < fieldCount; ++i)
-        if (row->fields[i].name == name)
-            return &fields[i];
-    return nullptr;
-}
-
-uint32_t DecodedAction::Number(FieldName name, uint32_t fallback) const
-{
-    const FieldValue* field = Find(name);
-    return field != nullptr && field->whole ? field->value : fallback;
+    // An action cut short has all its fields read as it is decoded.
+    WholeFields(*row, *facts, bytes, size, values, readCount, count, &readEnd);
+    readCount = count;
 }
 
 BlockParts::~BlockParts()
@@ -541,25 +628,23 @@ BlockParts::~BlockParts()
         free(parts);
 }
 
-DecodedAction* BlockParts::Add()
+DecodedAction* BlockParts::Grow()
 {
-    if (count == capacity_) {
-        if (capacity_ > (1 << 24)) {
-            complete = false;
-            return nullptr;
-        }
-        int grown = capacity_ * 2;
-        void* more = parts == inline_ ? malloc(sizeof(DecodedAction) * grown)
-                                      : realloc(parts, sizeof(DecodedAction) * grown);
-        if (more == nullptr) {
-            complete = false;
-            return nullptr;
-        }
-        if (parts == inline_)
-            memcpy(more, inline_, sizeof inline_);
-        parts = static_cast<DecodedAction*>(more);
-        capacity_ = grown;
+    // A block holds fewer actions than bytes: a bound that keeps the sizes sound.
+    if (capacity_ > (1 << 24)) {
+        complete = false;
+        return nullptr;
     }
+    int grown = capacity_ * 2;
+    void* more = parts == inline_ ? malloc(sizeof(DecodedAction) * grown) : realloc(parts, sizeof(DecodedAction) * grown);
+    if (more == nullptr) {
+        complete = false;
+        return nullptr;
+    }
+    if (parts == inline_)
+        memcpy(more, inline_, sizeof inline_);
+    parts = static_cast<DecodedAction*>(more);
+    capacity_ = grown;
     return &parts[count++];
 }
 
@@ -588,10 +673,20 @@ int DecodeActions(const ActionTable& table, ActionSet set, const unsigned char* 
         part->id = bytes[0];
         part->at = at;
         part->bytes = bytes;
-        int64_t end = 0;
+        part->facts = &facts;
         part->fieldCount = row.fieldCount;
-        part->walks = row.laidOut && DecodeFields(row, facts, Cursor(bytes, available), part, &end);
-        part->size = part->walks ? static_cast<int32_t>(end) : available;  // else the rest, told as well as it can be
+        part->readCount = 0;
+        part->readEnd = 1;
+        int32_t size = table.fixedSize[index][bytes[0]];
+        if (size <= 0 && row.laidOut)
+            size = static_cast<int32_t>(WalkFields(row, facts, bytes, available));
+        part->walks = size > 0 && size <= available;
+        if (!part->walks && first && row.laidOut) {  // what is there, each byte checked
+            int64_t end = 0;
+            DecodeFields(row, facts, Cursor(bytes, available), part, &end);
+            part->readCount = row.fieldCount;
+        }
+        part->size = part->walks ? size : available;  // else the rest, told as well as it can be
         // A first action cut short keeps its meaning and the fields it has.
         part->meaning = part->walks || first ? row.meaning : M::Unnamed;
         if (!part->walks && !first)

@@ -269,9 +269,11 @@ struct FieldValue {
     bool whole;       // all its bytes are there
 };
 
-// One action of a command block, decoded by its row.
+// One action of a command block, decoded by its row: where it lies and what it
+// means from the walk, its fields read the first time they are asked for.
 struct DecodedAction {
     const ActionRow* row;
+    const ActionFields* facts;  // of its set
     Meaning meaning;
     uint8_t id;
     bool walks;                  // its fields lie inside the block; else it is the rest of it
@@ -279,13 +281,40 @@ struct DecodedAction {
     int32_t size;                // its bytes, the id included
     const unsigned char* bytes;  // bytes[0] is the id
     int fieldCount;              // the row's fields, or none for an unnamed action
-    FieldValue fields[kMaxFields];
 
-    // The first field of that name, or null.
-    const FieldValue* Find(FieldName name) const;
-    // Its value when it is there, else fallback.
-    uint32_t Number(FieldName name, uint32_t fallback = 0) const;
+    const FieldValue& Field(int i) const
+    {
+        if (i >= readCount)
+            Read(fieldCount);
+        return values[i];
+    }
     const FieldRow& RowOf(int field) const { return row->fields[field]; }
+    // The first field of that name, or null.
+    const FieldValue* Find(FieldName name) const
+    {
+        for (int i = 0; i < fieldCount; ++i)
+            if (row->fields[i].name == name) {
+                if (i >= readCount)
+                    Read(i + 1);  // the fields before it tell where it lies
+                return &values[i];
+            }
+        return nullptr;
+    }
+    // Its value when it is there, else fallback.
+    uint32_t Number(FieldName name, uint32_t fallback = 0) const
+    {
+        const FieldValue* field = Find(name);
+        return field != nullptr && field->whole ? field->value : fallback;
+    }
+
+    // Filled by the decoder, or as they are asked for: the first readCount fields,
+    // the last of them ending at readEnd.
+    mutable int readCount;
+    mutable int32_t readEnd;
+    mutable FieldValue values[kMaxFields];
+
+private:
+    void Read(int count) const;
 };
 
 // The decoded actions of one command block, in order: each action that walks,
@@ -307,9 +336,11 @@ struct BlockParts {
     ~BlockParts();
 
     const DecodedAction& operator[](int i) const { return parts[i]; }
-    DecodedAction* Add();
+    // Room for one more part, or null when memory runs out.
+    DecodedAction* Add() { return count < capacity_ ? &parts[count++] : Grow(); }
 
 private:
+    DecodedAction* Grow();
     static const int kInline = 6;
     int capacity_ = kInline;
     DecodedAction inline_[kInline];

@@ -73,7 +73,7 @@ public:
         if (action_.row->verb != nullptr)
             part_->action = action_.row->verb;
         for (int i = 0; i < action_.fieldCount; ++i)
-            if (!Field(action_.RowOf(i), action_.fields[i]))
+            if (!Field(action_.RowOf(i), action_.Field(i)))
                 break;
     }
 

@@ -489,7 +489,7 @@ private:
         // The file, the mission and the key: the first three fields.
         std::string texts[3];
         for (int i = 0; i < 3; ++i) {
-            const FieldValue& field = part.fields[i];
+            const FieldValue& field = part.Field(i);
             texts[i].assign(reinterpret_cast<const char*>(part.bytes + field.at), static_cast<size_t>(field.size));
         }
         if (texts[0] != "MMD.Dat")
