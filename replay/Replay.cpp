@@ -6,6 +6,7 @@
 #include "Statistics.h"
 #include "base/Diagnostics.h"
 #include "names/ActionNames.h"
+#include "story/GameFacts.h"
 #include "story/TellStory.h"
 
 namespace {
@@ -95,6 +96,7 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
     // The classic reading keeps the pick alone.
     if (reading.ownLayout)
         TellPlayedRaces(replay, replay->actions);
+    TellGameFacts(&replay->facts, *replay, format);
     if (replay->tellStory)
         TellStory(&replay->story, *replay, replay->actions, format.actions);
     return true;
@@ -106,6 +108,7 @@ void Forget(Replay* replay)
     ReleaseGameInfo(replay);
     replay->walk = CommandWalk();
     replay->story = GameStory();
+    replay->facts = GameFacts();
 }
 
 }  // namespace
