@@ -368,8 +368,9 @@ static void ShowStartSpots(std::string& text, const Replay& replay)
     });
     if (players.empty())
         return;
-    std::stable_sort(players.begin(), players.end(),
-                     [](const PlayerRecord* a, const PlayerRecord* b) { return a->slot < b->slot; });
+    std::sort(players.begin(), players.end(), [](const PlayerRecord* a, const PlayerRecord* b) {
+        return a->slot != b->slot ? a->slot < b->slot : a->id < b->id;
+    });
     size_t width[2] = {strlen("Spot"), strlen("Player")};
     for (const PlayerRecord* player : players) {
         width[0] = std::max(width[0], std::to_string(player->slot + 1).size());

@@ -27,7 +27,7 @@ const int64_t kAfterSlots = 6;
 const uint32_t kLastColour = 13;
 
 // Applies the index-th slot, at cursor offset slot; false when a byte it reads lies outside.
-bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, uint32_t index, bool* passEnds)
+bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, uint8_t index, bool* passEnds)
 {
     GameInfo* info = walk.info;
     const Cursor& cursor = walk.cursor;
@@ -178,7 +178,7 @@ bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart,
     int64_t width = info->version < 3 ? 7 : 8;
     bool passEnds = false;
     for (int64_t k = 0; k < slotCount && !passEnds; ++k)
-        if (!ApplySlot(walk, 4 + k * width, width, static_cast<uint32_t>(k), &passEnds))
+        if (!ApplySlot(walk, 4 + k * width, width, static_cast<uint8_t>(k), &passEnds))
             return false;
     // The seed behind the slots; the walk itself does not look at it.
     if (cursor.Read32(4 + slotCount * width, &info->randomSeed))

@@ -45,11 +45,12 @@ struct PlayerRecord {
     // For a player who picked Random, the race (1, 2, 4 or 8, as race) that his
     // actions tell he played; 0 when unknown. Told by the load (Statistics.h).
     uint32_t playedRace;
-    // The index of his record in the game start record's slots, from 0, when a
-    // slot was applied to him; a computer player is made from his slot.
+    // The index of his record in the game start record's slots (a byte counts
+    // them), from 0, when a slot was applied to him; a computer player is made
+    // from his slot.
     bool hasSlot;
-    uint32_t slot;
     bool computer;
+    uint8_t slot;
 };
 
 // Owns its record and the nodes behind it.

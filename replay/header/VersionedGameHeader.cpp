@@ -224,7 +224,7 @@ bool TakeFullNames(GameInfo* info, const Cursor& walk, int64_t first, int64_t en
 }
 
 // Applies one used slot, the index-th; false when its fields lie outside the data.
-bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, uint32_t index)
+bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, uint8_t index)
 {
     GameInfo* info = walk.info;
     const Cursor& cursor = walk.cursor;
@@ -339,7 +339,7 @@ bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* d
     if (slots != 0 && width < 7)
         return false;
     for (int64_t k = 0; k < slots; ++k)
-        if (!ApplySlot(walk, 4 + k * width, width, static_cast<uint32_t>(k)))
+        if (!ApplySlot(walk, 4 + k * width, width, static_cast<uint8_t>(k)))
             return false;
     int64_t seed = 4 + slots * width;
     if (seed + 4 <= 3 + static_cast<int64_t>(n) && cursor.Read32(seed, &info->randomSeed))

@@ -189,10 +189,11 @@ std::string GameIdText(const GameInfo& info)
     text += info.hasMapChecksum ? Hex32(info.mapChecksum) : "-";
     text += '\n';
     std::vector<const PlayerRecord*> records = Records(info);
-    std::stable_sort(records.begin(), records.end(), [](const PlayerRecord* a, const PlayerRecord* b) {
+    // No two records share a slot or an id: the order is total.
+    std::sort(records.begin(), records.end(), [](const PlayerRecord* a, const PlayerRecord* b) {
         if (a->hasSlot != b->hasSlot)
             return a->hasSlot;
-        return a->hasSlot ? a->slot < b->slot : a->id < b->id;
+        return a->hasSlot && a->slot != b->slot ? a->slot < b->slot : a->id < b->id;
     });
     for (const PlayerRecord* player : records) {
         text += "player ";
