@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/Diagnostics.h"
+#include "base/LittleEndian.h"
 #include "container/ReplayFile.h"
 #include "header/HeaderWalk.h"
 #include "header/Protobuf.h"
@@ -75,8 +76,7 @@ bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length, co
         info->hasSettings = true;
     }
     if (size >= kSettingsLead) {
-        const unsigned char* checksum = decoded + kMapChecksumAt;
-        info->mapChecksum = checksum[0] | checksum[1] << 8 | checksum[2] << 16 | uint32_t(checksum[3]) << 24;
+        info->mapChecksum = ReadU32(decoded + kMapChecksumAt);
         info->hasMapChecksum = true;
     }
     bool ok = false;

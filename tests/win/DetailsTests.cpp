@@ -566,7 +566,8 @@ TEST_F(DetailsWindow, OpensFromTheSystemMenuAndADoubleClickOnAPlayer)
         ASSERT_EQ(results.size(), 3u);
         EXPECT_EQ(results[0][0], L"Grubby");
         EXPECT_EQ(results[1][0], L"\u041c\u0443\u043d");
-        EXPECT_EQ(results[2][2], L"Observer");
+        EXPECT_EQ(results[2][2], L"3") << "his start spot";
+        EXPECT_EQ(results[2][3], L"Observer");
         PressKey(details, VK_ESCAPE);
         ASSERT_TRUE(WaitUntilGone(details));
         EXPECT_TRUE(IsWindowEnabled(dialog));
