@@ -16,16 +16,17 @@ struct Column {
     int width;  // pixels
 };
 
+// Narrow enough, with the start spot, to fit the window's first size.
 const Column kResultColumns[] = {
-    {L"Player", 130},
-    {L"Team", 50},
-    {L"Spot", 40},
-    {L"Race", 110},
-    {L"Result", 60},
-    {L"Left at", 65},
-    {L"Reason", 140},
-    {L"Actions", 55},
-    {L"APM", 40},
+    {L"Player", 120},
+    {L"Team", 45},
+    {L"Spot", 35},
+    {L"Race", 105},
+    {L"Result", 55},
+    {L"Left at", 60},
+    {L"Reason", 135},
+    {L"Actions", 50},
+    {L"APM", 38},
 };
 const Column kChatColumns[] = {{L"Time", 65}, {L"Player", 130}, {L"To", 100}, {L"Message", 300}};
 const Column kBuildColumns[] = {{L"Time", 65}, {L"Action", 80}, {L"Object", 260}};
