@@ -97,6 +97,31 @@ std::vector<BatchInput> BatchInputs(const std::vector<std::string>& arguments)
     return inputs;
 }
 
+bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, std::string* line)
+{
+    Output out(false);
+    std::string failure = input.error;
+    if (failure.empty()) {
+        Replay replay;
+        replay.diagnostics = sink;
+        replay.tellStory = true;  // as --json tells it
+        replay.rules = CliReadRules(false, view.lenient);
+        if (LoadShown(&replay, input.path.c_str(), &failure)) {
+            ShowJson(out, replay, input.path.c_str(), view);
+            *line = std::move(out.Buffer());
+            return true;
+        }
+    }
+    std::string& text = out.Buffer();
+    text += '{';
+    JsonText(text, "file", input.path.c_str());
+    text += ',';
+    JsonText(text, "error", failure.c_str());
+    text += "}\n";
+    *line = std::move(text);
+    return false;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -138,7 +163,7 @@ public:
                 inFlight_ += inputs_[index].bytes;
             }
             Slot made;
-            made.failed = !Render(inputs_[index], &made.line);
+            made.failed = !Render(index, &made.line);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 made.ready = true;
@@ -180,30 +205,11 @@ private:
                (inFlight_ == 0 || inFlight_ + inputs_[taken_].bytes <= budget_);
     }
 
-    // The document of one input into line; false with the error line instead.
-    bool Render(const BatchInput& input, std::string* line)
+    bool Render(size_t index, std::string* line)
     {
-        Output out(false);
-        std::string failure = input.error;
-        if (failure.empty()) {
-            Replay replay;
-            replay.diagnostics = &sink_;
-            replay.tellStory = true;  // as --json tells it
-            replay.rules = CliReadRules(false, options_.view.lenient);
-            if (LoadShown(&replay, input.path.c_str(), &failure)) {
-                ShowJson(out, replay, input.path.c_str(), options_.view);
-                *line = std::move(out.Buffer());
-                return true;
-            }
-        }
-        std::string& text = out.Buffer();
-        text += '{';
-        JsonText(text, "file", input.path.c_str());
-        text += ',';
-        JsonText(text, "error", failure.c_str());
-        text += "}\n";
-        *line = std::move(text);
-        return false;
+        if (options_.render)
+            return options_.render(index, line);
+        return RenderJson(inputs_[index], options_.view, &sink_, line);
     }
 
     const std::vector<BatchInput>& inputs_;
@@ -318,6 +324,11 @@ int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
         Slot slot = batch.Next();
         if (slot.failed)
             status = 1;
+        if (options.deliver) {
+            going = options.deliver(i, slot.line, slot.failed);
+            progress.Done(i + 1);
+            continue;
+        }
         // A long line goes out as it is, without a copy.
         if (out.Buffer().empty())
             out.Buffer().swap(slot.line);
@@ -331,7 +342,7 @@ int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
     for (std::thread& worker : workers)
         worker.join();
     progress.Clear();
-    if (going) {
+    if (going && !options.deliver) {
         out.Flush();
         OutputGoesOn(out, &status);
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ struct BatchOptions {
     unsigned jobs = 0;  // 0: one per core
     // A progress line on standard error; the caller sets it when that is a terminal.
     bool progress = false;
+    // Another use of the engine (the archive): when set, render makes input i's
+    // line on a worker (false: an error line) in place of --json's document,
+    // and deliver takes the lines in input order on the calling thread in place
+    // of standard output (false ends the batch).
+    std::function<bool(size_t index, std::string* line)> render;
+    std::function<bool(size_t index, std::string& line, bool failed)> deliver;
 };
 
 // One input of a batch: a file to read, or a folder of the walk that could not
@@ -21,6 +28,12 @@ struct BatchInput {
     std::string error;
     uint64_t bytes = 0;  // the file's size as the walk saw it (0: unknown)
 };
+
+struct DiagnosticSink;
+
+// --json's document of input as one line into line; false with the line
+// {"file": ..., "error": ...} instead.
+bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, std::string* line);
 
 // The inputs of the arguments, in their order. An argument named like a replay
 // (.w3g or .nwg, in any case) is a file, whatever it turns out to be; another

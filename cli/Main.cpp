@@ -28,6 +28,9 @@
 #include "Load.h"
 #include "base/Diagnostics.h"
 #include "Html.h"
+#ifdef VESMARK_WITH_SQLITE
+#include "Index.h"
+#endif
 #include "Output.h"
 #include "Replay.h"
 #include "Views.h"
@@ -57,6 +60,10 @@ const char kFooter[] =
     "  vesmark-cli --json game.w3g > game.json  the game as one JSON document\n"
     "  vesmark-cli --jsonl --jobs 4 --summary replays/ > games.jsonl\n"
     "                                           a folder of replays, 4 at a time\n"
+    "  vesmark-cli --index games.db replays/   replays/ into an archive (again: only\n"
+    "                                           what changed)\n"
+    "  vesmark-cli --query games.db \"SELECT map, count(*) FROM games GROUP BY map\"\n"
+    "                                           a question to the archive\n"
     "  vesmark-cli --html game.w3g -o game.html\n"
     "                                           a page of the game for a browser\n"
     "  vesmark-cli --lenient --json damaged.w3g what a damaged replay still holds\n"
@@ -88,7 +95,9 @@ enum class Format { Human,
                     Tsv,
                     Json,
                     Jsonl,
-                    Html };
+                    Html,
+                    Index,
+                    Query };
 
 // What the command line asks for. A new option is a member here and a line in
 // ParseOptions.
@@ -97,6 +106,8 @@ struct CliOptions {
     ViewOptions view;
     unsigned jobs = 0;    // --jsonl: 0 for one per core
     std::string outPath;  // -o; empty for standard output
+    std::string archive;  // --index, --query: the database
+    bool withActions = false;  // --index
     std::vector<std::string> files;
 };
 
@@ -118,7 +129,8 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
     app.footer(kFooter);
     app.set_help_flag("-h,--help", "show this help and exit");
     bool version = false, summary = false, tsv = false, json = false, jsonl = false, html = false, lenient = false;
-    std::string jobs;
+    std::string jobs, index, query;
+    bool withActions = false;
     app.add_flag("--summary", summary, "leave out the actions");
     app.add_flag("--tsv", tsv,
                  "tab-separated records for scripts, one a line:\n"
@@ -137,7 +149,16 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
                  "on all cores, written in order; an input that cannot\n"
                  "be read gets {\"file\": ..., \"error\": ...}; a progress\n"
                  "line on standard error when that is a terminal");
-    app.add_option("--jobs", jobs, "with --jsonl: read N files at a time (default and\n0: one per core)")
+    app.add_option("--index", index,
+                   "read the replays (files and folders, as --jsonl) into\n"
+                   "the SQLite archive DB (docs/archive.md): only the files\n"
+                   "it does not hold as they are now; a file gone from disk\n"
+                   "is marked vanished")
+        ->type_name("DB");
+    app.add_flag("--with-actions", withActions, "with --index: every action and its parts too");
+    app.add_option("--query", query, "run the SQL given as the one argument on the archive\nDB, read-only, and print the result as a table")
+        ->type_name("DB");
+    app.add_option("--jobs", jobs, "with --jsonl or --index: read N files at a time\n(default and 0: one per core)")
         ->type_name("N");
     app.add_flag("--html", html,
                  "one page of one replay that a browser shows offline:\n"
@@ -172,7 +193,9 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
         bool given;
         const char* name;
         Format format;
-    } formats[] = {{tsv, "--tsv", Format::Tsv}, {json, "--json", Format::Json}, {jsonl, "--jsonl", Format::Jsonl}, {html, "--html", Format::Html}};
+    } formats[] = {{tsv, "--tsv", Format::Tsv},       {json, "--json", Format::Json},
+                   {jsonl, "--jsonl", Format::Jsonl}, {html, "--html", Format::Html},
+                   {!index.empty(), "--index", Format::Index}, {!query.empty(), "--query", Format::Query}};
     const Given* first = nullptr;
     for (const Given& format : formats) {
         if (!format.given)
@@ -185,9 +208,13 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
         options->format = first->format;
     options->view.withActions = !summary;
     options->view.lenient = lenient;
+    options->archive = !index.empty() ? index : query;
+    options->withActions = withActions;
+    if (withActions && index.empty())
+        return UsageError("--with-actions goes with --index");
     if (!jobs.empty()) {
-        if (!jsonl)
-            return UsageError("--jobs goes with --jsonl");
+        if (!jsonl && index.empty())
+            return UsageError("--jobs goes with --jsonl or --index");
         char* end = nullptr;
         unsigned long count = strtoul(jobs.c_str(), &end, 10);
         if (jobs[0] < '0' || jobs[0] > '9' || *end != '\0' || count > 4096)
@@ -195,12 +222,14 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
                               jobs + "'");
         options->jobs = static_cast<unsigned>(count);
     }
+    if (!query.empty() && options->files.size() != 1)
+        return UsageError("--query takes one SQL text");
     if (options->files.empty())
         return UsageError("no replay file given");
     if (html && options->files.size() > 1)
         return UsageError("--html shows one replay");
-    if (jsonl && !options->outPath.empty())
-        return UsageError("-o does not go with --jsonl");
+    if ((jsonl || !index.empty() || !query.empty()) && !options->outPath.empty())
+        return UsageError(std::string("-o does not go with ") + first->name);
     return -1;
 }
 
@@ -233,6 +262,22 @@ static int Run(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
 
+    if (options.format == Format::Index || options.format == Format::Query) {
+#ifdef VESMARK_WITH_SQLITE
+        if (options.format == Format::Query)
+            return RunQuery(options.archive, options.files[0]);
+        IndexOptions index;
+        index.withActions = options.withActions;
+        index.lenient = options.view.lenient;
+        index.jobs = options.jobs;
+        index.progress = StderrIsTerminal();
+        return RunIndex(options.archive, options.files, index);
+#else
+        fprintf(stderr, "vesmark-cli: %s: not in this build (it has no SQLite)\n",
+                options.format == Format::Index ? "--index" : "--query");
+        return kExitFailed;
+#endif
+    }
     if (options.format == Format::Jsonl) {
         BatchOptions batch;
         batch.view = options.view;
@@ -262,6 +307,9 @@ static int Run(int argc, char** argv)
         case Format::Html:
             ShowHtml(to, replay, path);
             break;
+        case Format::Index:
+        case Format::Query:
+            break;  // run before the views
         }
     };
     // What file i could not be read for; false when the output failed.
