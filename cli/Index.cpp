@@ -38,6 +38,29 @@ const int kApplicationId = 0x56534D4B;
 // Files a transaction: a kill loses at most these, and readers see progress.
 const int kFilesPerTransaction = 64;
 
+bool IsUtf8(const std::string& text)
+{
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > n || (length == 2 && c < 0xC2))
+            return false;
+        uint32_t point = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            point = point << 6 | (next & 0x3F);
+        }
+        if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point < 0xE000))) ||
+            (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db)
@@ -55,6 +78,15 @@ public:
     Statement& Bind(int index, const std::string& text)
     {
         sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // A path as text, or as a blob of its bytes when they are no UTF-8, so that
+    // every client reads the text ones and no name is changed.
+    Statement& BindPath(int index, const std::string& path)
+    {
+        if (IsUtf8(path))
+            return Bind(index, path);
+        sqlite3_bind_blob(statement_, index, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Statement& Bind(int index, sqlite3_int64 value)
@@ -185,6 +217,7 @@ public:
     }
 
     sqlite3* db() const { return db_; }
+    const std::string& Path() const { return path_; }
 
     bool Single(const char* sql, sqlite3_int64* value)
     {
@@ -311,7 +344,8 @@ public:
         while (sqlite3_step(rows.get()) == SQLITE_ROW) {
             Known known;
             known.fileId = sqlite3_column_int64(rows.get(), 0);
-            std::string path = Text(rows.get(), 1);
+            std::string path(static_cast<const char*>(sqlite3_column_blob(rows.get(), 1)),
+                             static_cast<size_t>(sqlite3_column_bytes(rows.get(), 1)));
             known.size = sqlite3_column_int64(rows.get(), 2);
             known.mtime = sqlite3_column_int64(rows.get(), 3);
             known.sha256 = Text(rows.get(), 4);
@@ -338,7 +372,7 @@ public:
         game_.reset(new Statement(db_,
             "INSERT INTO games SELECT game_id, file_id, (SELECT count(*) FROM files WHERE game_id = ?1), version,"
             " map, map_path, map_sha1, map_checksum, game_type, team_shape, matchup, platform, duration_ms,"
-            " winner_team, winner_rule FROM files WHERE game_id = ?1 ORDER BY duration_ms DESC, path LIMIT 1"));
+            " winner_team, winner_rule FROM files WHERE game_id = ?1 ORDER BY duration_ms DESC, CAST(path AS BLOB) LIMIT 1"));
         bool ready = insert_->Ok() && touch_->Ok() && vanish_->Ok() && dropGame_->Ok() && game_->Ok();
         for (const auto& statement : fileRows_)
             ready = ready && statement->Ok();
@@ -359,8 +393,10 @@ public:
             bool there = StatOf(path, &size, &mtime);
             auto known = known_.find(path);
             if (there && known != known_.end() && !known->second.vanished && known->second.size == size &&
-                known->second.mtime == mtime && Current(known->second))
+                known->second.mtime == mtime && Current(known->second)) {
+                ++held_;
                 continue;
+            }
             input.path = path;
             inputs_.push_back(input);
             sizes_.push_back(size);
@@ -392,6 +428,8 @@ public:
             return 1;
         }
         archive_.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        fprintf(stderr, "vesmark-cli: %s: %zu read, %zu checked unchanged, %zu held, %zu vanished\n",
+                archive_.Path().c_str(), read_, checked_, held_, vanished_);
         return status;
     }
 
@@ -429,8 +467,9 @@ private:
     bool Deliver(size_t i, std::string& line, bool failed)
     {
         bool done = reads_[i].unchanged
-                        ? touch_->Bind(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
+                        ? touch_->BindPath(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
                         : Replace(i, line, failed);
+        ++(reads_[i].unchanged ? checked_ : read_);
         if (!done) {
             archive_.Fail("cannot write");
             failed_ = true;
@@ -460,7 +499,7 @@ private:
             if (!known->second.gameId.empty())
                 games.insert(known->second.gameId);
         }
-        insert_->Bind(1, path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]);
+        insert_->BindPath(1, path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]);
         if (reads_[i].sha256.empty())
             insert_->BindNull(4);
         else
@@ -500,7 +539,8 @@ private:
             struct stat about;
             if (stat(path.c_str(), &about) == 0 || (errno != ENOENT && errno != ENOTDIR))
                 continue;
-            if (!vanish_->Bind(1, path).Run()) {
+            ++vanished_;
+            if (!vanish_->BindPath(1, path).Run()) {
                 archive_.Fail("cannot write");
                 failed_ = true;
                 return;
@@ -522,6 +562,7 @@ private:
     std::vector<std::unique_ptr<Statement>> deletes_;
     std::unique_ptr<Statement> insert_, touch_, vanish_, dropGame_, game_;
     int inTransaction_ = 0;
+    size_t read_ = 0, checked_ = 0, held_ = 0, vanished_ = 0;
     bool failed_ = false;
 };
 
@@ -576,7 +617,7 @@ void PrintTable(Output& out, const std::vector<std::string>& names, const std::v
     widen(names);
     for (const auto& row : rows)
         widen(row);
-    auto print = [&](const std::vector<std::string>& row, bool head) {
+    auto print = [&](const std::vector<std::string>& row) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {
             size_t width = ShownWidth(row[c].c_str());
@@ -584,10 +625,10 @@ void PrintTable(Output& out, const std::vector<std::string>& names, const std::v
             bool last = c + 1 == row.size();
             if (c > 0)
                 line += "  ";
-            if (numeric[c] && !head)
+            if (numeric[c])
                 line.append(pad, ' ');
             AppendShown(line, row[c].c_str());
-            if ((!numeric[c] || head) && !last)
+            if (!numeric[c] && !last)
                 line.append(pad, ' ');
         }
         while (!line.empty() && line.back() == ' ')
@@ -595,9 +636,9 @@ void PrintTable(Output& out, const std::vector<std::string>& names, const std::v
         line += '\n';
         out.Buffer() += line;
     };
-    print(names, true);
+    print(names);
     for (const auto& row : rows)
-        print(row, false);
+        print(row);
 }
 
 }  // namespace

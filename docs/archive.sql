@@ -5,7 +5,7 @@
 -- One row per file ever read: what is kept per perspective.
 CREATE TABLE files (
   file_id         INTEGER PRIMARY KEY,
-  path            TEXT NOT NULL UNIQUE,  -- absolute, as the walk named it
+  path            TEXT NOT NULL UNIQUE,  -- absolute; a blob of its bytes when they are no UTF-8
   size            INTEGER NOT NULL,
   mtime_ns        INTEGER NOT NULL,
   sha256          TEXT,                  -- of the file's bytes; NULL when it could not be read
