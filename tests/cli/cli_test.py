@@ -628,7 +628,7 @@ class Failures(unittest.TestCase):
              "vesmark-cli: --tsv and --json exclude each other\n"),
             ("two formats, one the batch", ["--jsonl", "--json", "basic.w3g"],
              "vesmark-cli: --json and --jsonl exclude each other\n"),
-            ("--jobs without --jsonl", ["--jobs", "2", "basic.w3g"], "vesmark-cli: --jobs goes with --jsonl\n"),
+            ("--jobs without --jsonl", ["--jobs", "2", "basic.w3g"], "vesmark-cli: --jobs goes with --jsonl or --index\n"),
             ("--jobs not a number", ["--jsonl", "--jobs", "two", "basic.w3g"],
              "vesmark-cli: --jobs wants a number of files at a time from 0 (one per core) to 4096, not 'two'\n"),
             ("--jobs negative", ["--jsonl", "--jobs=-1", "basic.w3g"],
@@ -650,7 +650,8 @@ class Failures(unittest.TestCase):
                     self.assertIn(word, out)
                 text = out.decode()
                 listed = re.findall(r"^  (?:-\w,)?(--[\w-]+)", text.split("Options:\n")[1].split("\n\n")[0], re.M)
-                self.assertEqual(listed, ["--help", "--summary", "--tsv", "--json", "--jsonl", "--jobs", "--html", "--lenient", "--version"])
+                self.assertEqual(listed, ["--help", "--summary", "--tsv", "--json", "--jsonl", "--index", "--with-actions",
+                                          "--query", "--jobs", "--html", "--lenient", "--version"])
                 examples = text.split("Examples:\n")[1].split("\n\n")[0]
                 for option in listed + ["--"]:
                     self.assertRegex(examples, r"vesmark-cli .*" + re.escape(option) + r"( |$)", option)
