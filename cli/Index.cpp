@@ -63,7 +63,7 @@ bool IsUtf8(const std::string& text)
 
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db)
+    Statement(sqlite3* db, const char* sql)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
             statement_ = nullptr;
@@ -112,7 +112,6 @@ public:
     }
 
 private:
-    sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
 };
 
@@ -278,14 +277,14 @@ struct Read {
 
 // A file's rows from its --json document (?1) under its file_id (?2).
 const char* const kFileRows[] = {
-    "UPDATE files SET game_id = json_extract(?1, '$.gameId'), version = json_extract(?1, '$.version'),"
+    ("UPDATE files SET game_id = json_extract(?1, '$.gameId'), version = json_extract(?1, '$.version'),"
     " map = json_extract(?1, '$.map'), map_path = json_extract(?1, '$.mapPath'),"
     " map_sha1 = json_extract(?1, '$.mapSha1'), map_checksum = json_extract(?1, '$.mapChecksum'),"
     " game_type = json_extract(?1, '$.gameTypeName'), team_shape = json_extract(?1, '$.teamShape'),"
     " matchup = json_extract(?1, '$.matchup'), platform = json_extract(?1, '$.platform'),"
     " duration_ms = json_extract(?1, '$.durationMs'), winner_team = json_extract(?1, '$.winner.team'),"
-    " winner_rule = json_extract(?1, '$.winner.rule') WHERE file_id = ?2",
-    "INSERT INTO players SELECT ?2, p.key, json_extract(p.value, '$.id'), json_extract(p.value, '$.name'),"
+    " winner_rule = json_extract(?1, '$.winner.rule') WHERE file_id = ?2"),
+    ("INSERT INTO players SELECT ?2, p.key, json_extract(p.value, '$.id'), json_extract(p.value, '$.name'),"
     " json_extract(p.value, '$.team'), json_extract(p.value, '$.colour'), json_extract(p.value, '$.startSpot'),"
     " json_extract(p.value, '$.race'),"
     " CASE WHEN json_extract(p.value, '$.race') LIKE 'Random (%)'"
@@ -294,35 +293,35 @@ const char* const kFileRows[] = {
     " json_extract(p.value, '$.raceFlags'), json_extract(p.value, '$.result'), json_extract(p.value, '$.leftMs'),"
     " json_extract(p.value, '$.leaveReason'), json_extract(p.value, '$.actions'), json_extract(p.value, '$.apm'),"
     " json_extract(p.value, '$.counted'), json_extract(p.value, '$.apmPresent')"
-    " FROM json_each(?1, '$.players') AS p",
-    "INSERT INTO chat SELECT ?2, c.key, 0, json_extract(c.value, '$.timeMs'), json_extract(c.value, '$.playerId'),"
+    " FROM json_each(?1, '$.players') AS p"),
+    ("INSERT INTO chat SELECT ?2, c.key, 0, json_extract(c.value, '$.timeMs'), json_extract(c.value, '$.playerId'),"
     " json_extract(c.value, '$.player'), json_extract(c.value, '$.channel'), json_extract(c.value, '$.text')"
-    " FROM json_each(?1, '$.chat') AS c",
-    "INSERT INTO chat SELECT ?2, c.key, 1, json_extract(c.value, '$.timeMs'), json_extract(c.value, '$.playerId'),"
+    " FROM json_each(?1, '$.chat') AS c"),
+    ("INSERT INTO chat SELECT ?2, c.key, 1, json_extract(c.value, '$.timeMs'), json_extract(c.value, '$.playerId'),"
     " json_extract(c.value, '$.player'), json_extract(c.value, '$.channel'), json_extract(c.value, '$.text')"
-    " FROM json_each(?1, '$.lobbyChat') AS c",
-    "INSERT INTO build_orders SELECT ?2, json_extract(p.value, '$.id'), b.key, json_extract(b.value, '$.timeMs'),"
+    " FROM json_each(?1, '$.lobbyChat') AS c"),
+    ("INSERT INTO build_orders SELECT ?2, json_extract(p.value, '$.id'), b.key, json_extract(b.value, '$.timeMs'),"
     " json_extract(b.value, '$.verb'), json_extract(b.value, '$.object'), json_extract(b.value, '$.objectName')"
-    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.buildOrder') AS b",
-    "INSERT INTO heroes SELECT ?2, json_extract(p.value, '$.id'), h.key, json_extract(h.value, '$.timeMs'),"
+    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.buildOrder') AS b"),
+    ("INSERT INTO heroes SELECT ?2, json_extract(p.value, '$.id'), h.key, json_extract(h.value, '$.timeMs'),"
     " json_extract(h.value, '$.object'), json_extract(h.value, '$.objectName')"
-    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.heroes') AS h",
-    "INSERT INTO skills SELECT ?2, json_extract(p.value, '$.id'), h.key, s.key, json_extract(s.value, '$.timeMs'),"
+    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.heroes') AS h"),
+    ("INSERT INTO skills SELECT ?2, json_extract(p.value, '$.id'), h.key, s.key, json_extract(s.value, '$.timeMs'),"
     " json_extract(s.value, '$.object'), json_extract(s.value, '$.objectName'), json_extract(s.value, '$.level')"
     " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.heroes') AS h,"
-    " json_each(h.value, '$.skills') AS s",
-    "INSERT INTO apm_minutes SELECT ?2, json_extract(p.value, '$.id'), m.key, m.value"
-    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.apmTimeline') AS m",
+    " json_each(h.value, '$.skills') AS s"),
+    ("INSERT INTO apm_minutes SELECT ?2, json_extract(p.value, '$.id'), m.key, m.value"
+    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.apmTimeline') AS m"),
 };
 const char* const kActionRows[] = {
-    "INSERT INTO actions SELECT ?2, a.key, json_extract(a.value, '$.timeMs'), json_extract(a.value, '$.playerId'),"
+    ("INSERT INTO actions SELECT ?2, a.key, json_extract(a.value, '$.timeMs'), json_extract(a.value, '$.playerId'),"
     " json_extract(a.value, '$.blockType'), json_extract(a.value, '$.actionId'), json_extract(a.value, '$.action'),"
-    " json_extract(a.value, '$.parameters') FROM json_each(?1, '$.actions') AS a",
-    "INSERT INTO action_parts SELECT ?2, a.key, t.key, json_extract(t.value, '$.actionId'),"
+    " json_extract(a.value, '$.parameters') FROM json_each(?1, '$.actions') AS a"),
+    ("INSERT INTO action_parts SELECT ?2, a.key, t.key, json_extract(t.value, '$.actionId'),"
     " json_extract(t.value, '$.action'), json_extract(t.value, '$.text'), json_extract(t.value, '$.object'),"
     " json_extract(t.value, '$.objectName'), json_extract(t.value, '$.orderId'), json_extract(t.value, '$.x'),"
     " json_extract(t.value, '$.y'), t.value"
-    " FROM json_each(?1, '$.actions') AS a, json_each(a.value, '$.parts') AS t",
+    " FROM json_each(?1, '$.actions') AS a, json_each(a.value, '$.parts') AS t"),
 };
 const char* const kChildTables[] = {"players", "chat", "build_orders", "heroes", "skills",
                                     "apm_minutes", "actions", "action_parts"};
