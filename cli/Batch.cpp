@@ -10,6 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "Escapes.h"
 #include "Load.h"
 #include "Output.h"
@@ -241,6 +245,8 @@ public:
             SetAside(buffer);
     }
 
+    size_t Size() const { return collected_; }
+
     std::vector<std::string> pieces;
     std::vector<size_t> flows;
 
@@ -402,6 +408,7 @@ private:
         // Four files a worker: a replay's time ranges from milliseconds to seconds,
         // and the views made behind a slow one wait for it in order.
         window_ = 4 * static_cast<size_t>(workers);
+        workers_ = workers;
         for (size_t i = 0; i < window_; ++i)
             slots_.emplace_back(new Made(spares_, !options_.errorLines));
         started_.assign(inputs_.size(), 0);
@@ -416,6 +423,7 @@ private:
                 std::unique_ptr<Made>& slot = slots_[i % window_];
                 ready_.wait(held, [&] { return slot->ready; });
                 made = std::move(slot);
+                waiting_ -= made->view.Size();
             }
             whole = Deliver(i, *made, [&] { WriteView(out_, made->view); });
             spares_.Give(made->view.pieces);
@@ -446,11 +454,15 @@ private:
         const size_t count = inputs_.size();
         std::unique_lock<std::mutex> held(lock_);
         for (;;) {
-            room_.wait(held, [&] { return stop_ || next_ >= count || next_ < written_ + window_; });
+            // Views made wait for their turn up to a bound of bytes; past it, only
+            // the input the writer waits for is taken.
+            room_.wait(held, [&] {
+                return stop_ || next_ >= count || (next_ < written_ + window_ && (waiting_ < kWaitingBytes * workers_ || next_ == written_));
+            });
             if (stop_ || next_ >= count)
                 return;
             size_t i = next_;
-            size_t end = std::min(count, written_ + window_);
+            size_t end = waiting_ < kWaitingBytes * workers_ ? std::min(count, written_ + window_) : next_;
             for (size_t j = next_; j < end; ++j)
                 if (!started_[j] && inputs_[j].bytes > inputs_[i].bytes)
                     i = j;
@@ -471,6 +483,7 @@ private:
             }
             held.lock();
             made->ready = true;
+            waiting_ += made->view.Size();
             ready_.notify_all();
         }
     }
@@ -491,7 +504,10 @@ private:
     std::condition_variable room_;
     std::vector<std::unique_ptr<Made>> slots_;
     std::vector<char> started_;
+    static const size_t kWaitingBytes = size_t(16) << 20;  // a worker
     size_t window_ = 0;
+    size_t workers_ = 0;
+    size_t waiting_ = 0;  // bytes of the views made and not yet taken
     size_t next_ = 0;
     size_t written_ = 0;
     bool stop_ = false;
@@ -501,6 +517,12 @@ private:
 
 int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
 {
+#ifdef __GLIBC__
+    // One heap for every thread: a file's large buffers then come from memory
+    // that any file before it freed, so the memory follows the files in flight
+    // rather than the largest file each thread has seen.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     unsigned jobs = options.jobs != 0 ? options.jobs : UsableCores();
     unsigned workers = static_cast<unsigned>(std::min<size_t>(jobs, std::max<size_t>(inputs.size(), 1)));
     // The cores left over for each file inflate its blocks, so that the two never

@@ -42,8 +42,8 @@ struct BatchOptions {
     // messages go to standard error and a failed input gets "PATH: what happened"
     // there, behind the output of the inputs before it.
     bool errorLines = false;
-    bool separated = false;  // an empty line between two replays shown
-    bool tellStory = true;   // the load tells the game's story (Replay::tellStory)
+    bool separated = false;         // an empty line between two replays shown
+    bool tellStory = true;          // the load tells the game's story (Replay::tellStory)
     const char* outPath = nullptr;  // -o; null for standard output
     // The view of a loaded replay into out; called on worker threads at once.
     std::function<void(Output& out, const Replay& replay, const char* path)> show;
