@@ -504,7 +504,7 @@ private:
     std::condition_variable room_;
     std::vector<std::unique_ptr<Made>> slots_;
     std::vector<char> started_;
-    static const size_t kWaitingBytes = size_t(16) << 20;  // a worker
+    static const size_t kWaitingBytes = size_t(8) << 20;  // a worker
     size_t window_ = 0;
     size_t workers_ = 0;
     size_t waiting_ = 0;  // bytes of the views made and not yet taken
