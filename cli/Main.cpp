@@ -206,7 +206,8 @@ BatchOptions RunOptions(const CliOptions& options)
         run.outPath = options.outPath.c_str();
     // At a terminal the output does not go to, so that the line never mixes with it.
     bool outputAtTerminal = (options.outPath.empty() || options.outPath == "-") && IsTerminal(stdout);
-    run.progress = IsTerminal(stderr) && !outputAtTerminal && options.files.size() > 1;
+    run.progress = IsTerminal(stderr) && !outputAtTerminal &&
+                   (options.format == Format::Jsonl || options.files.size() > 1);
     run.errorLines = options.format == Format::Jsonl;
     run.separated = options.format == Format::Human;
     // The TSV records and the summary at a terminal show nothing of the story.
