@@ -17,7 +17,8 @@ namespace {
 const int32_t kGrowth = 1000;  // entries added each time the array is full
 
 // Walks the blocks into the list's entries; with a count given, only counts the
-// entries that the walk would list and touches no array.
+// leave-game blocks and the command blocks that could be listed (all but the
+// empty ones: what the walk lists, or a few more) and touches no array.
 class Scanner {
 public:
     Scanner(ActionList& list, const BlockTable& table, ActionSet set, CommandWalk* walk, int32_t* count = nullptr)
@@ -142,6 +143,10 @@ private:
             entry.actionId = readsActionId ? cursor_.Byte(3) : 0;
             cursor_.position += blockBytes;
             remaining -= l;
+            if (count_ != nullptr) {  // every command block, listed or not: a bound
+                ++*count_;
+                continue;
+            }
             Meaning meaning = ActionRowOf(set_, static_cast<uint8_t>(entry.actionId)).meaning;
             if (IsSubgroup(meaning) && remaining == 0)
                 return true;  // a subgroup that ends the slot exactly is not listed
@@ -171,7 +176,10 @@ private:
             uint16_t l = ReadU16(cursor_.Checked(1));  // inside the slot, which is inside the data
             if (l > end - cursor_.position - 3)
                 return false;
-            Command(l, cursor_.position + 3 + l == end);
+            if (count_ == nullptr)
+                Command(l, cursor_.position + 3 + l == end);
+            else if (l != 0)
+                ++*count_;  // every command block with an action, listed or not: a bound
             cursor_.position += 3 + l;
         }
         return true;
@@ -233,7 +241,8 @@ bool ActionList::Scan(const unsigned char* bytes, int32_t length, const BlockTab
     if (length <= 0 || bytes == nullptr)
         return true;
     // Counted first, so that the array is allocated once: growing it copies what
-    // it holds, and some heaps (Wine's) copy it at every step.
+    // it holds, and some heaps (Wine's) copy it at every step. The count walks
+    // only the blocks' lengths, so it costs a fraction of the scan.
     int32_t listed = 0;
     Scanner(*this, table, set, nullptr, &listed).Run();
     reserve = listed <= INT32_MAX - kGrowth ? (listed + kGrowth - 1) / kGrowth * kGrowth : 0;

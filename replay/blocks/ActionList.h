@@ -94,7 +94,7 @@ struct ActionList {
     void Clear();
 
     // Adds a copy stamped with the current game time. The first array has room
-    // for `reserve` entries (what a scan counted) or 1000; a full one grows by
+    // for `reserve` entries (a scan's count of the blocks it may list) or 1000; a full one grows by
     // 1000. False, with the list unchanged, when the array cannot be had; a failed
     // reserve leaves the next append to the steps of 1000.
     bool AppendEntry(const ActionEntry& entry);

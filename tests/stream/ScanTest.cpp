@@ -260,7 +260,7 @@ TEST(ScanTest, TheArrayGrowsByAThousandEntries)
 TEST(ScanTest, AScanMakesItsArrayOnceAndGrowsByAThousandBeyondIt)
 {
     std::vector<Bytes> commands(1500, Cmd(1, {0x16}));
-    commands.push_back(Cmd(1, {0x61}));  // a menu: walked, not listed, not counted
+    commands.push_back(Cmd(1, {0x61}));  // a menu: counted in the bound, not listed
     HeapBytes heap(DataWriter().TimeSlot(1, commands).LeaveGame(2).Get());
     ActionList list;
     ASSERT_TRUE(list.ScanReplayData(heap.data.get(), heap.length));
