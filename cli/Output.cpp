@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Escapes.h"
 #include "base/Unicode.h"
 
 #ifdef _WIN32
