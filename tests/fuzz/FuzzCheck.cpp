@@ -1,8 +1,8 @@
 #include "FuzzCheck.h"
 
-#include <cstring>
-
 #include <unistd.h>
+
+#include "ReplayMutator.h"
 
 std::string WriteScratchFile(const uint8_t* data, size_t size)
 {
@@ -19,16 +19,12 @@ std::string WriteScratchFile(const uint8_t* data, size_t size)
     return path;
 }
 
-std::vector<uint8_t> BoundedDataSize(const uint8_t* data, size_t size)
+bool BeyondMemoryBound(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> bytes(data, data + size);
-    if (bytes.size() >= 44)
-        bytes[43] = 0;  // the high byte of the u32 at offset 40
-    // And the same field of a header behind a GRBN prefix (at 128 + the prefix's size).
-    if (bytes.size() >= 16 && memcmp(bytes.data(), "GRBN", 4) == 0) {
-        size_t inner = 128 + (bytes[12] | bytes[13] << 8 | bytes[14] << 16 | static_cast<size_t>(bytes[15]) << 24);
-        if (inner + 44 <= bytes.size())
-            bytes[inner + 43] = 0;
-    }
-    return bytes;
+    const uint32_t kBound = 16u << 20;
+    ContainerView view;
+    if (ViewContainer(data, size, &view))
+        return view.dataSize > kBound && view.dataSize > view.yield;
+    // Without the signature the classic reading takes the size at 40 as it is.
+    return size >= 44 && (data[40] | data[41] << 8 | data[42] << 16 | static_cast<uint32_t>(data[43]) << 24) > kBound;
 }

@@ -1,8 +1,13 @@
 // The whole load from a file's bytes: container, game header, scan, statistics,
-// and every cell text of the entries.
+// and every cell text of the entries. Under libFuzzer most mutations go through
+// the blocks' inflated data (ReplayMutator.h), so that they get past the checksums;
+// VESMARK_FUZZ_CHECKSUMS=rewritten or as-they-come keeps to one way of treating
+// them, unset mixes both with plain byte mutations.
+#include <cstdlib>
 #include <cstring>
 
 #include "FuzzCheck.h"
+#include "ReplayMutator.h"
 #include "Replay.h"
 #include "TextRules.h"
 
@@ -30,8 +35,9 @@ static void CheckLoaded(const Replay& replay)
     FUZZ_CHECK(counted <= static_cast<uint64_t>(list.count));
 
     char cell[260];
-    int32_t rows = list.count < 4000 ? list.count : 4000;
-    for (int32_t row = 0; row <= rows; ++row) {
+    // The first thousand rows, then a sample: the texts of a large file would
+    // take most of each run.
+    for (int32_t row = 0; row <= list.count; row += row < 1000 ? 1 : 61) {
         for (int column = 0; column < 4; ++column) {
             memset(cell, 'x', sizeof cell);
             ActionCellText(&replay, row, column, cell, static_cast<int>(sizeof cell));
@@ -42,12 +48,34 @@ static void CheckLoaded(const Replay& replay)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string path = WriteScratchFile(BoundedDataSize(data, size).data(), size);
+    if (BeyondMemoryBound(data, size))
+        return 0;
+    std::string path = WriteScratchFile(data, size);
     Replay replay;
     if (LoadReplay(&replay, path.c_str()))
         CheckLoaded(replay);
-    // A second load into the same replay releases the first one's contents.
-    if (LoadReplay(&replay, path.c_str()))
+    // A second load into the same replay releases the first one's contents
+    // (a small file shows it as well as a large one).
+    if (size <= 65536 && LoadReplay(&replay, path.c_str()))
         CheckLoaded(replay);
     return 0;
 }
+
+#ifdef VESMARK_LIBFUZZER
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    static const char* const kMode = getenv("VESMARK_FUZZ_CHECKSUMS");
+    static const int kFixed = kMode == nullptr ? -1 : strcmp(kMode, "as-they-come") == 0 ? 1 : 0;
+    // Mixed: half rewritten, a quarter as they come, a quarter plain bytes.
+    int way = kFixed >= 0 ? kFixed : seed % 4 == 0 ? 2 : seed % 4 == 1 ? 1 : 0;
+    if (way < 2) {
+        Checksums checksums = way == 0 ? Checksums::Rewritten : Checksums::AsTheyCome;
+        size_t mutated = MutateReplayBlock(data, size, maxSize, seed, checksums, LLVMFuzzerMutate);
+        if (mutated != 0)
+            return mutated;
+    }
+    return LLVMFuzzerMutate(data, size, maxSize);
+}
+#endif
