@@ -239,7 +239,9 @@ size_t MutateReplayBlock(uint8_t* data, size_t size, size_t maxSize, uint32_t se
         Put32(header + 0x20, U32(header + 0x20) + static_cast<uint32_t>(newSize - size));
         size = newSize;
     }
-    if (checksums == Checksums::Rewritten)
-        Put32(data + view.crcAt, HeaderCrc(header, view.headerSize, view.headerSize - 4));
+    // Where the header now says its CRC is (a changed version moves it).
+    ContainerView now;
+    if (checksums == Checksums::Rewritten && ViewContainer(data, size, &now))
+        Put32(data + now.crcAt, HeaderCrc(header, now.headerSize, now.headerSize - 4));
     return size;
 }
