@@ -144,9 +144,9 @@ bool ViewContainer(const uint8_t* data, size_t size, ContainerView* view)
     else
         view->blockHeaderSize = view->headerSize == 68 && U32(header + 0x34) >= 10032 ? 12 : 8;
 
-    int32_t count = static_cast<int32_t>(U32(header + 0x2C));
+    view->blockCount = static_cast<int32_t>(U32(header + 0x2C));
     size_t offset = first;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < view->blockCount; ++i) {
         if (size - offset < view->blockHeaderSize)
             break;
         const uint8_t* head = data + offset;
@@ -171,6 +171,8 @@ bool ChecksumsHold(const uint8_t* data, size_t size)
         return false;
     const uint8_t* header = data + view.signature;
     if (HeaderCrc(header, view.headerSize, view.headerSize - 4) != U32(data + view.crcAt))
+        return false;
+    if (view.blocks.size() != static_cast<size_t>(view.blockCount > 0 ? view.blockCount : 0))
         return false;
     size_t n = view.blockHeaderSize;
     for (const ContainerBlock& block : view.blocks) {

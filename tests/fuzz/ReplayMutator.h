@@ -28,6 +28,7 @@ struct ContainerView {
     size_t crcAt = 0;       // offset of the header CRC in the file
     size_t blockHeaderSize = 0;
     uint32_t dataSize = 0;  // as declared
+    int32_t blockCount = 0;  // as declared
     std::vector<ContainerBlock> blocks;  // those whose bytes are all in the file
     // What the blocks present can yield: the sum of the smallest of each one's
     // declared size, the game's block size (8,192) and 1032 bytes for each
@@ -39,7 +40,7 @@ struct ContainerView {
 bool ViewContainer(const uint8_t* data, size_t size, ContainerView* view);
 
 // The header CRC and the block checksums as the file stores them and as they
-// should be: true when all agree.
+// should be: true when all agree and every block declared is there.
 bool ChecksumsHold(const uint8_t* data, size_t size);
 
 // CRC-32 folded to the 16 bits of a block checksum.

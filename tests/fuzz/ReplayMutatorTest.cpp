@@ -118,8 +118,10 @@ TEST(ReplayMutator, PutsTheFileBackTogether)
                 ASSERT_TRUE(ViewContainer(file.data(), file.size(), &view));
                 bool same = file == c.file;
                 changed += !same;
+                // (A changed block count leaves blocks missing, whatever the checksums.)
+                bool countHolds = view.blocks.size() == static_cast<size_t>(view.blockCount);
                 if (checksums == Checksums::Rewritten)
-                    EXPECT_TRUE(ChecksumsHold(file.data(), file.size())) << "seed " << seed;
+                    EXPECT_EQ(ChecksumsHold(file.data(), file.size()), countHolds) << "seed " << seed;
                 else
                     EXPECT_EQ(ChecksumsHold(file.data(), file.size()), same) << "seed " << seed;
                 // A changed header field may say anything; the blocks then stay as they were.
