@@ -204,15 +204,18 @@ size_t MutateReplayBlock(uint8_t* data, size_t size, size_t maxSize, uint32_t se
         if (block.decompressed > kLargestBlock)
             return 0;
         std::vector<uint8_t> plain = InflateBlock(data + block.at + n, block.compressed, block.decompressed);
-        // Room to grow, within what the 8-byte form can state.
-        size_t room = plain.size() + 4096;
-        if (n == 8 && room > 0xFFFF)
-            room = 0xFFFF;
-        if (room < plain.size())
-            return 0;
+        // No block grows beyond its stated size (the game's blocks all state
+        // 8,192 bytes); half of them keep it exactly, the rest zero-filled.
+        size_t room = block.decompressed;
         size_t used = plain.size();
         plain.resize(room);
         used = mutate(plain.data(), used, room);
+        if (used > room)
+            used = room;
+        if (random.Below(2) == 0) {
+            memset(plain.data() + used, 0, room - used);
+            used = room;
+        }
         std::vector<uint8_t> packed = DeflateBlock(plain.data(), used, 1 + random.Below(9));
         if (packed.empty() || (n == 8 && packed.size() > 0xFFFF))
             return 0;

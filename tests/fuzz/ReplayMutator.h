@@ -54,9 +54,11 @@ enum class Checksums { Rewritten, AsTheyCome };
 using ByteMutator = size_t (*)(uint8_t* data, size_t size, size_t maxSize);
 
 // Inflates one block of the file (the first one, holding the game header, a
-// quarter of the time), mutates its data, deflates it as the game does (a sync
+// quarter of the time), mutates its data within the block's stated size (half
+// the time zero-filled to that size again), deflates it as the game does (a sync
 // flush, no final block) and writes the block's sizes, the decompressed size and
-// the file size into the file. With Rewritten the block's checksums and the header
+// the file size into the file; an eighth of the time it changes a field of the
+// container header instead. With Rewritten the block's checksums and the header
 // CRC are written to match; with AsTheyCome they stay as they were. Mutates
 // data[0, size) in place within maxSize; returns the new size, or 0 when the file
 // has no container or no block it can take apart (data unchanged then).
