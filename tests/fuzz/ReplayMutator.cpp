@@ -201,7 +201,8 @@ size_t MutateReplayBlock(uint8_t* data, size_t size, size_t maxSize, uint32_t se
     } else {
         size_t which = random.Below(4) == 0 ? 0 : random.Below(static_cast<uint32_t>(view.blocks.size()));
         const ContainerBlock block = view.blocks[which];
-        if (block.decompressed > kLargestBlock)
+        // (A block of no data holds nothing to mutate.)
+        if (block.decompressed == 0 || block.decompressed > kLargestBlock)
             return 0;
         std::vector<uint8_t> plain = InflateBlock(data + block.at + n, block.compressed, block.decompressed);
         // No block grows beyond its stated size (the game's blocks all state

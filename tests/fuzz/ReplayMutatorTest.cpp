@@ -149,3 +149,18 @@ TEST(ReplayMutator, LeavesWhatItCannotTakeApart)
         EXPECT_TRUE(std::equal(before.begin(), before.end(), bytes->begin()));
     }
 }
+
+// libFuzzer's mutations take a buffer that is there: a block of no data gets none.
+TEST(ReplayMutator, GivesNoEmptyBlockToMutate)
+{
+    Bytes file = VersionedFileWriter().Patch(26).BuildNumber(6059).Stream(Stream(100)).DeclaredSize(0, 0).Build();
+    auto refuseEmpty = [](uint8_t* data, size_t size, size_t maxSize) -> size_t {
+        EXPECT_TRUE(data != nullptr && maxSize > 0);
+        return size;
+    };
+    for (uint32_t seed = 0; seed < 40; ++seed) {
+        Bytes bytes = file;
+        bytes.resize(file.size() + 100);
+        MutateReplayBlock(bytes.data(), file.size(), bytes.size(), seed, Checksums::Rewritten, refuseEmpty);
+    }
+}
