@@ -1,6 +1,16 @@
 #include "Dialog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "App.h"
+
+namespace {
+// The dialogs of this thread that run modally, innermost last, and the message
+// filter that hands their messages to them while any runs.
+thread_local std::vector<CDialog*> t_modalDialogs;
+thread_local HHOOK t_modalFilter = nullptr;
+}  // namespace
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent)
 {
@@ -21,10 +31,45 @@ INT_PTR CDialog::DoModal()
                AfxGetApp()->m_pMainWnd != this) {
         owner = AfxGetApp()->m_pMainWnd->m_hWnd;
     }
+    // The dialog manager's loop calls the thread's message filter for every
+    // message before its own keys: the one way into a modal loop it runs itself.
+    if (t_modalDialogs.empty())
+        t_modalFilter = SetWindowsHookExW(WH_MSGFILTER, ModalLoopFilter, nullptr, GetCurrentThreadId());
+    t_modalDialogs.push_back(this);
     INT_PTR result = DialogBoxParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_templateId), owner,
                                      DialogProc, reinterpret_cast<LPARAM>(this));
+    t_modalDialogs.erase(std::find(t_modalDialogs.begin(), t_modalDialogs.end(), this));
+    if (t_modalDialogs.empty() && t_modalFilter != nullptr) {
+        UnhookWindowsHookEx(t_modalFilter);
+        t_modalFilter = nullptr;
+    }
     m_hWnd = nullptr;
     return result;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+// The filter sees the messages of every modal loop of the thread, the system's
+// own boxes and menus included; a dialog gets only those of its own window and
+// its controls.
+LRESULT CALLBACK CDialog::ModalLoopFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == MSGF_DIALOGBOX) {
+        MSG* msg = reinterpret_cast<MSG*>(lParam);
+        HWND root = msg->hwnd != nullptr ? GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
+        CDialog* owner = nullptr;
+        for (CDialog* dialog : t_modalDialogs) {
+            if (root != nullptr && dialog->m_hWnd == root)
+                owner = dialog;
+        }
+        // Out of the loop: a handled key may run a modal dialog, which joins the list.
+        if (owner != nullptr && owner->PreTranslateMessage(msg))
+            return TRUE;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate)

@@ -24,6 +24,12 @@ public:
     // tab stop.
     virtual BOOL OnInitDialog();
 
+    // While the dialog runs modally, each message for it or one of its controls
+    // comes here before the dialog manager's keys (Tab, Enter, Escape) and the
+    // dispatch; TRUE: handled (an accelerator), it goes no further. None is by
+    // default.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     // IDOK: the controls are copied back first, then the dialog ends with IDOK.
@@ -35,6 +41,7 @@ protected:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ModalLoopFilter(int code, WPARAM wParam, LPARAM lParam);
 
     UINT m_templateId;
     CWnd* m_pParentWnd;

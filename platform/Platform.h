@@ -2,6 +2,7 @@
 #pragma once
 
 #include "App.h"
+#include "CommandLine.h"
 #include "Controls.h"
 #include "Dialog.h"
 #include "FileDialog.h"

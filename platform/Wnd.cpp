@@ -16,6 +16,11 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
     return ::SendMessageW(m_hWnd, message, wParam, lParam);
 }
 
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
 void CWnd::SetWindowText(const char* text)
 {
     ::SetWindowTextW(m_hWnd, Widen(text).c_str());
@@ -76,6 +81,16 @@ BOOL CWnd::IsIconic() const
 BOOL CWnd::IsWindowVisible() const
 {
     return ::IsWindowVisible(m_hWnd);
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    return ::IsWindowEnabled(m_hWnd);
+}
+
+void CWnd::DragAcceptFiles(BOOL accept)
+{
+    ::DragAcceptFiles(m_hWnd, accept);
 }
 
 void CWnd::GetClientRect(RECT* rect) const

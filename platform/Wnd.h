@@ -40,6 +40,7 @@ public:
 
     // SendMessageW: the window gets text messages as UTF-16.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     // Texts are UTF-8 (or UTF-16 as given); Windows gets them as UTF-16.
     void SetWindowText(const char* text);
     void SetWindowText(const wchar_t* text);
@@ -53,6 +54,9 @@ public:
     int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
     BOOL IsIconic() const;
     BOOL IsWindowVisible() const;
+    BOOL IsWindowEnabled() const;
+    // Files dropped from Explorer then arrive as WM_DROPFILES (DragAcceptFiles).
+    void DragAcceptFiles(BOOL accept = TRUE);
     void GetClientRect(RECT* rect) const;
 
     // Hands the message being handled to the window's default processing (for a
@@ -106,6 +110,15 @@ protected:                    \
 // HCURSOR OnQueryDragIcon()
 #define ON_WM_QUERYDRAGICON() \
     {WM_QUERYDRAGICON, 0, 0, [](CWnd* wnd, WPARAM, LPARAM, LRESULT* result) { *result = reinterpret_cast<LRESULT>(static_cast<ThisClass*>(wnd)->OnQueryDragIcon()); }},
+
+// void OnDropFiles(HDROP hDropInfo): the handler reads the files and calls DragFinish.
+#define ON_WM_DROPFILES() \
+    {WM_DROPFILES, 0, 0, [](CWnd* wnd, WPARAM wParam, LPARAM, LRESULT*) { static_cast<ThisClass*>(wnd)->OnDropFiles(reinterpret_cast<HDROP>(wParam)); }},
+
+// LRESULT memberFn(WPARAM wParam, LPARAM lParam): a message of the program's own
+// (WM_APP and above).
+#define ON_MESSAGE(message, memberFn) \
+    {static_cast<UINT>(message), 0, 0, [](CWnd* wnd, WPARAM wParam, LPARAM lParam, LRESULT* result) { *result = static_cast<ThisClass*>(wnd)->memberFn(wParam, lParam); }},
 
 // void memberFn(): a command, from a menu, an accelerator's id or a button.
 #define ON_COMMAND(id, memberFn) ON_BN_CLICKED(id, memberFn)

@@ -1,5 +1,6 @@
 # Sourced by the screenshot scripts: starts vesmark.exe of build-win $1 under Wine
-# on the current (virtual) display and gives its main window in $main, with
+# on the current (virtual) display (with the arguments behind $1, a replay to open)
+# and gives its main window in $main, with
 # wait_for to find the program's other windows by name, and load_replay to open
 # a replay through the program's own file dialog.
 export WINEPREFIX="$PWD/$1/wineprefix" WINEDEBUG=-all
@@ -29,7 +30,7 @@ load_replay() {  # replay path -> $main, the main window once it is loaded
   main=$(wait_for "Vesmark 1.00E")
 }
 
-wine "$1/ui/vesmark.exe" &
+wine "$1/ui/vesmark.exe" "${@:2}" &
 program=$!
 trap 'kill $program 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
 

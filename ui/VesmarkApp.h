@@ -7,7 +7,8 @@ class CVesmarkApp : public CWinApp {
 public:
     CVesmarkApp();
 
-    // Runs the main dialog modally; always FALSE, so the program ends with it.
+    // Runs the main dialog modally, opening the replay that the first argument
+    // names; always FALSE, so the program ends with it.
     BOOL InitInstance() override;
 };
 

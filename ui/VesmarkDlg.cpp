@@ -14,6 +14,9 @@ const Column kActionColumns[] = {{"Time", 60}, {"Player", 110}, {"Action", 90}, 
 const COLORREF kListBackground = RGB(255, 255, 255);
 const COLORREF kListText = RGB(10, 10, 10);
 
+// Posted at initialisation: the first argument is opened once the window shows.
+const UINT WM_OPEN_ON_START = WM_APP;
+
 // Drag-and-drop headings, whole-row selection, the columns and the colours.
 void SetUpList(CListCtrl& list, const Column (&columns)[4])
 {
@@ -42,6 +45,7 @@ CVesmarkDlg::CVesmarkDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent)
                                             IMAGE_ICON, 32, 32, LR_SHARED));
     m_hSmallIcon = static_cast<HICON>(LoadImageA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDI_MAIN),
                                                  IMAGE_ICON, 16, 16, LR_SHARED));
+    m_hKeys = LoadAcceleratorsW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAIN_KEYS));
 }
 
 void CVesmarkDlg::DoDataExchange(CDataExchange* pDX)
@@ -61,6 +65,8 @@ BEGIN_MESSAGE_MAP(CVesmarkDlg, CDialog)
     ON_NOTIFY(LVN_GETDISPINFOW, IDC_ACTIONS, OnGetDispInfo)
     ON_NOTIFY(LVN_GETDISPINFOA, IDC_ACTIONS, OnGetDispInfoAnsi)
     ON_NOTIFY(NM_DBLCLK, IDC_PLAYERS, OnPlayersDoubleClick)
+    ON_WM_DROPFILES()
+    ON_MESSAGE(WM_OPEN_ON_START, OnOpenOnStart)
 END_MESSAGE_MAP()
 
 BOOL CVesmarkDlg::OnInitDialog()
@@ -85,7 +91,17 @@ BOOL CVesmarkDlg::OnInitDialog()
     SetUpList(m_actionsList, kActionColumns);
 
     SetWindowText("Vesmark 1.00E");
+
+    // Set here, not in the template: the template stays as it is stored.
+    DragAcceptFiles(TRUE);
+    if (!m_openOnStart.IsEmpty())
+        PostMessage(WM_OPEN_ON_START);
     return TRUE;
+}
+
+BOOL CVesmarkDlg::PreTranslateMessage(MSG* msg)
+{
+    return m_hKeys != nullptr && TranslateAcceleratorW(m_hWnd, m_hKeys, msg) != 0;
 }
 
 void CVesmarkDlg::OnSysCommand(UINT nID, LPARAM)

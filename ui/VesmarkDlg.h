@@ -21,11 +21,18 @@ public:
     CString m_duration;
     CString m_title;
 
+    // A replay to open as soon as the window shows (the program's first
+    // argument); empty: none.
+    CString m_openOnStart;
+
     BOOL OnInitDialog() override;
+    // The main dialog's keys (Ctrl+D) before the dialog manager's own.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     HICON m_hIcon;       // 32x32, shared: never destroyed
     HICON m_hSmallIcon;  // 16x16, shared
+    HACCEL m_hKeys;      // from the resources: freed with the program
     Replay m_replay;
 
     void DoDataExchange(CDataExchange* pDX) override;
@@ -35,6 +42,12 @@ protected:
     HCURSOR OnQueryDragIcon();
     // The Load Replay command (VesmarkDlgLoad.cpp).
     void OnLoadReplay();
+    // The load and the display after it, for Load Replay, the first argument and
+    // a drop alike: the replay shown, or "This replay is corrupted".
+    void OpenReplay(const CString& path);
+    // The first argument and dropped files (VesmarkDlgOpen.cpp).
+    LRESULT OnOpenOnStart(WPARAM, LPARAM);
+    void OnDropFiles(HDROP drop);
     // TRUE with the chosen file's full path; FALSE, path unchanged, on cancel.
     BOOL ChooseReplayFile(CString& path);
     // The folder of the game's program (up to its last backslash) from the

@@ -4,7 +4,8 @@
 #include "VesmarkDlg.h"
 
 namespace {
-const wchar_t kDetailsItem[] = L"&Game details\u2026";
+// Its key is the accelerator table's (vesmark.rc).
+const wchar_t kDetailsItem[] = L"&Game details\u2026\tCtrl+D";
 }  // namespace
 
 void CVesmarkDlg::AddDetailsMenuItem(CMenu& systemMenu)

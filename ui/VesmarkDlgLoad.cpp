@@ -71,7 +71,11 @@ void CVesmarkDlg::OnLoadReplay()
     CString path;
     if (!ChooseReplayFile(path))
         return;
+    OpenReplay(path);
+}
 
+void CVesmarkDlg::OpenReplay(const CString& path)
+{
     AfxGetApp()->BeginWaitCursor();
     if (!LoadReplay(&m_replay, path)) {
         // The rows stood for entries of the replay the load has just released:

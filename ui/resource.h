@@ -6,6 +6,8 @@
 #define IDD_MAIN       102
 #define IDD_DETAILS    103
 #define IDI_MAIN       128
+// The main dialog's keys: Ctrl+D for Game details.
+#define IDR_MAIN_KEYS  129
 
 // System-menu command of the About item; Windows uses the four low bits itself.
 #define IDM_ABOUT 0x0010

@@ -541,7 +541,7 @@ TEST_F(DetailsWindow, OpensFromTheSystemMenuAndADoubleClickOnAPlayer)
         ASSERT_GE(items.size(), 4u);
         size_t n = items.size();
         EXPECT_NE(items[n - 4].type & MFT_SEPARATOR, 0u) << "apart from the system's items";
-        EXPECT_EQ(items[n - 3].text, L"&Game details\u2026");
+        EXPECT_EQ(items[n - 3].text, L"&Game details\u2026\tCtrl+D");
         EXPECT_EQ(items[n - 3].id, static_cast<UINT>(IDM_DETAILS));
         EXPECT_NE(items[n - 3].state & MFS_GRAYED, 0u) << "no replay yet";
         EXPECT_NE(items[n - 2].type & MFT_SEPARATOR, 0u);
@@ -598,6 +598,41 @@ TEST_F(DetailsWindow, OpensFromTheSystemMenuAndADoubleClickOnAPlayer)
         ASSERT_EQ(SendMessageW(players, LVM_GETITEMCOUNT, 0, 0), 3);
         DoubleClickRow(players, 1, dialog, &details);
         EXPECT_EQ(details, nullptr);
+    });
+}
+
+namespace {
+// The details window that Ctrl+D opens with the focus on `control`.
+HWND DetailsAfterCtrlD(HWND dialog, HWND control)
+{
+    windriver::Focus(dialog, control);
+    EXPECT_TRUE(windriver::PressCtrlKey(control, 'D'));
+    return WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog, 3000);
+}
+}  // namespace
+
+// The system menu's key, wherever the focus is in the main dialog.
+TEST_F(DetailsWindow, CtrlDOpensTheDetailsOnceAReplayIsLoaded)
+{
+    const int controls[] = {IDC_LOAD_REPLAY, IDC_PLAYERS, IDC_ACTIONS, IDC_MAP_NAME};
+    CVesmarkDlg dlg;
+    RunMainDialog(dlg, [&](HWND dialog) {
+        EXPECT_EQ(DetailsAfterCtrlD(dialog, GetDlgItem(dialog, IDC_ACTIONS)), nullptr) << "no replay yet";
+        Load(dialog, path);
+        for (int id : controls) {
+            SCOPED_TRACE(id);
+            HWND details = DetailsAfterCtrlD(dialog, GetDlgItem(dialog, id));
+            ASSERT_NE(details, nullptr);
+            EXPECT_EQ(TextOf(details), L"Game details - (4)TwistedMeadows");
+            EXPECT_EQ(SendMessageW(GetDlgItem(details, IDC_DETAILS_TABS), TCM_GETCURSEL, 0, 0),
+                      CDetailsDlg::kResultsPage);
+            // Over the details window the key is not the main dialog's: no second one.
+            EXPECT_TRUE(windriver::PressCtrlKey(details, 'D'));
+            Settle(details);
+            EXPECT_EQ(WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), details, 500), nullptr);
+            PressKey(details, VK_ESCAPE);
+            ASSERT_TRUE(WaitUntilGone(details));
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 // The Load Replay command and the actions list as a person uses them: the button,
 // the real open-file dialog, the message box and both lists, driven from a second
-// thread while the test's own thread runs the main dialog's modal loop. The game's
+// thread while the test's own thread runs the main dialog's modal loop; and the
+// other ways in, the program's first argument and a dropped file. The game's
 // registry key is this test's own Wine prefix's; the replays are fixtures in a
 // folder of the test's own.
 #include <gtest/gtest.h>
@@ -10,9 +11,13 @@
 #include <vector>
 
 #include "ReplayWriter.h"
+#include "TextRules.h"
+#include "base/Unicode.h"
 #include "VesmarkApp.h"
 #include "VesmarkDlg.h"
 #include "WindowDriver.h"
+
+#include <shlobj.h>  // DROPFILES
 
 using fixture::Bytes;
 using fixture::ByteWriter;
@@ -657,16 +662,46 @@ TEST_F(LoadCommand, ASecondLoadWithFewerPlayersShowsOnlyTheNewReplay)
     });
 }
 
+namespace {
+
+// The built program, started as a user starts it, with `arguments` behind its
+// quoted path; its main dialog, or null when none showed.
+HWND StartProgram(const std::wstring& arguments, PROCESS_INFORMATION* process)
+{
+    std::string exe = VESMARK_EXE;
+    std::wstring commandLine = L"\"" + std::wstring(exe.begin(), exe.end()) + L"\"";
+    if (!arguments.empty())
+        commandLine += L" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    *process = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, process)) {
+        ADD_FAILURE() << "the program did not start";
+        return nullptr;
+    }
+    return WaitForDialog(process->dwThreadId, nullptr, 20000);
+}
+
+// Escape, and the program ends (or is ended, failing the test).
+void EndProgram(PROCESS_INFORMATION& process, HWND dialog)
+{
+    if (dialog != nullptr)
+        PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended);
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+}  // namespace
+
 // The built program, started as a user starts it: its message box bears its name.
 TEST_F(LoadCommand, TheProgramLoadsAReplayAndNamesItselfInTheMessageBox)
 {
-    std::string commandLine = std::string("\"") + VESMARK_EXE + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    HWND dialog = WaitForDialog(process.dwThreadId, nullptr, 20000);
+    PROCESS_INFORMATION process;
+    HWND dialog = StartProgram(L"", &process);
     EXPECT_NE(dialog, nullptr);
     if (dialog != nullptr) {
         HWND fileDialog = OpenFileDialog(dialog);
@@ -695,14 +730,8 @@ TEST_F(LoadCommand, TheProgramLoadsAReplayAndNamesItselfInTheMessageBox)
             EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_ACTIONS)), 0);
             EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_PLAYERS)), 3);
         }
-        PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
     }
-    bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
-    EXPECT_TRUE(ended);
-    if (!ended)
-        TerminateProcess(process.hProcess, 99);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    EndProgram(process, dialog);
 }
 
 // ---- names in any script ---------------------------------------------------------
@@ -924,13 +953,8 @@ TEST_F(LoadCommand, TheProgramOpensAReplayUnderAChineseFileName)
     const std::wstring name = L"\u56DE\u653E.w3g";  // 回放.w3g
     std::wstring path = Widened(replays) + L"\\" + name;
     WriteWideFile(path, NamedReplay(kUtf8Players, "Maps\\A.w3x"));
-    std::string commandLine = std::string("\"") + VESMARK_EXE + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    HWND dialog = WaitForDialog(process.dwThreadId, nullptr, 20000);
+    PROCESS_INFORMATION process;
+    HWND dialog = StartProgram(L"", &process);
     EXPECT_NE(dialog, nullptr);
     if (dialog != nullptr) {
         EXPECT_TRUE(LoadWide(dialog, path));
@@ -940,14 +964,8 @@ TEST_F(LoadCommand, TheProgramOpensAReplayUnderAChineseFileName)
         HWND players = GetDlgItem(dialog, IDC_PLAYERS);
         EXPECT_EQ(RowCount(players), 3);
         EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_ACTIONS)), 3);
-        PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
     }
-    bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
-    EXPECT_TRUE(ended);
-    if (!ended)
-        TerminateProcess(process.hProcess, 99);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    EndProgram(process, dialog);
     DeleteFileW(path.c_str());
 }
 
@@ -980,4 +998,302 @@ TEST_F(LoadCommand, GameFolderInAnyScript)
         probe.GetGameFolder(folder);
         EXPECT_EQ(std::string(folder), row.folder);
     }
+}
+
+// ---- the first argument and dropped files ---------------------------------------
+
+namespace {
+
+// The real replays' folder (VESMARK_REPLAYS) as Windows names it: a Unix path is
+// Wine's drive Z:. Empty when there is none.
+std::wstring RealReplays()
+{
+    const char* folder = getenv("VESMARK_REPLAYS");
+    if (folder == nullptr || *folder == '\0')
+        return L"";
+    std::wstring path = Widened(folder);
+    if (path[0] == L'/') {
+        path = L"Z:" + path;
+        std::replace(path.begin(), path.end(), L'/', L'\\');
+    }
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? path : L"";
+}
+
+std::wstring WideItemText(HWND dialog, int id)
+{
+    wchar_t text[256] = L"";
+    SendMessageW(GetDlgItem(dialog, id), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// What the main dialog shows of a replay, read from any process.
+struct Shown {
+    std::wstring title, map, duration;
+    int players, actions;
+
+    bool operator==(const Shown& other) const
+    {
+        return title == other.title && map == other.map && duration == other.duration && players == other.players &&
+               actions == other.actions;
+    }
+};
+
+void PrintTo(const Shown& shown, std::ostream* out)
+{
+    *out << CString::FromWide(shown.title.c_str()) << ", map " << CString::FromWide(shown.map.c_str()) << ", "
+         << CString::FromWide(shown.duration.c_str()) << ", " << shown.players << " players, " << shown.actions
+         << " actions";
+}
+
+Shown ShownBy(HWND dialog)
+{
+    return {WideItemText(dialog, IDC_TITLE), WideItemText(dialog, IDC_MAP_NAME), WideItemText(dialog, IDC_DURATION),
+            RowCount(GetDlgItem(dialog, IDC_PLAYERS)), RowCount(GetDlgItem(dialog, IDC_ACTIONS))};
+}
+
+// What the core reads in the file, shown under `name`.
+Shown ShownFor(const std::wstring& path, const std::wstring& name)
+{
+    Replay replay;
+    Shown shown = {};
+    if (!LoadReplay(&replay, CString::FromWide(path.c_str()))) {
+        ADD_FAILURE() << "the core does not load the replay";
+        return shown;
+    }
+    shown.title = name + L" (" + Widen(GameTypeName(&replay)) + L")";
+    shown.map = Widen(replay.mapName != nullptr ? TextToUtf8(replay.mapName, strlen(replay.mapName)) : std::string());
+    char duration[kGameTimeTextSize];
+    FormatGameTime(replay.durationMs, duration);
+    shown.duration = Widened(duration);
+    for (int i = 0; i < replay.playerCount; ++i)
+        shown.players += replay.players[i] != nullptr ? 1 : 0;
+    shown.actions = static_cast<int>(replay.actions.count);
+    return shown;
+}
+
+// A posted message (a drop, the first argument's) runs after a sent one that
+// Settle sends: the title tells when its load is done. False when it never read so.
+bool WaitForTitle(HWND dialog, const std::wstring& title)
+{
+    for (int waited = 0; waited <= 10000; waited += 20) {
+        if (WideItemText(dialog, IDC_TITLE) == title)
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// The message box the main dialog shows, under the program's name, closed with OK
+// once it is checked; false when none showed.
+bool CloseMessage(HWND dialog, const std::string& text, const std::string& programName = theApp.m_pszAppName)
+{
+    HWND box = WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog);
+    if (box == nullptr)
+        return false;
+    EXPECT_EQ(Text(box), programName);
+    EXPECT_TRUE(ShowsText(box, text)) << "not \"" << text << "\"";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntilGone(box));
+    Settle(dialog);
+    return true;
+}
+
+}  // namespace
+
+// "Open with..." and shortcuts: the built program started with a real replay's
+// path shows it as Load Replay would.
+TEST_F(LoadCommand, TheProgramOpensTheReplayItsFirstArgumentNames)
+{
+    std::wstring real = RealReplays();
+    if (real.empty())
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    std::wstring source = real + L"\\deerchao-w3gparser\\ladder.w3g";
+    struct Row {
+        const char* name;
+        std::wstring folder;  // below replays
+        std::wstring file;
+        bool quoted;
+    };
+    const Row rows[] = {
+        {"ASCII with spaces, quoted", L"My Replays", L"Last game.w3g", true},
+        {"Cyrillic with spaces, quoted", L"\u0418\u0433\u0440\u044B", L"\u0418\u0433\u0440\u0430 \u0441 \u0434\u0440\u0443\u0433\u043E\u043C.w3g", true},  // Игры\Игра с другом.w3g
+        {"Chinese with spaces, quoted", L"\u56DE\u653E", L"\u56DE\u653E \u5C0F\u732B.w3g", true},  // 回放\回放 小猫.w3g
+        {"no spaces, not quoted", L"", L"ladder.w3g", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::wstring folder = Widened(replays) + (row.folder.empty() ? L"" : L"\\" + row.folder);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        std::wstring path = folder + L"\\" + row.file;
+        ASSERT_TRUE(CopyFileW(source.c_str(), path.c_str(), FALSE));
+        Shown expected = ShownFor(path, row.file);
+        EXPECT_GT(expected.actions, 0);
+
+        PROCESS_INFORMATION process;
+        HWND dialog = StartProgram(row.quoted ? L"\"" + path + L"\"" : path, &process);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog != nullptr) {
+            EXPECT_TRUE(WaitForTitle(dialog, expected.title));
+            Settle(dialog);
+            EXPECT_EQ(windriver::FindDialog(process.dwThreadId, dialog), nullptr) << "no message box";
+            EXPECT_EQ(ShownBy(dialog), expected);
+        }
+        EndProgram(process, dialog);
+        DeleteFileW(path.c_str());
+        if (!row.folder.empty())
+            RemoveDirectoryW(folder.c_str());
+    }
+}
+
+// The message of Load Replay, and the window goes on as if it had started empty.
+TEST_F(LoadCommand, TheProgramStartedWithABadFileSaysSoAndStaysUsable)
+{
+    const std::string files[] = {replays + "\\missing.w3g", replays + "\\corrupted.w3g"};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        PROCESS_INFORMATION process;
+        HWND dialog = StartProgram(L"\"" + Widened(file) + L"\"", &process);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog != nullptr) {
+            EXPECT_TRUE(CloseMessage(dialog, "This replay is corrupted", "vesmark"));
+            EXPECT_EQ(ShownBy(dialog), (Shown{L"", L"", L"", 0, 0}));
+            HWND fileDialog = OpenFileDialog(dialog);
+            EXPECT_NE(fileDialog, nullptr);
+            if (fileDialog != nullptr) {
+                TypeAndOpen(fileDialog, replays + "\\three.w3g");
+                Settle(dialog);
+                EXPECT_EQ(ShownBy(dialog), (Shown{L"three.w3g (1v1 or FFA)", L"(4)TwistedMeadows", L"00:00:30", 3, 6}));
+            }
+        }
+        EndProgram(process, dialog);
+    }
+}
+
+// The first argument reaches the same load in the dialog itself: a relative path
+// from the current folder, either separator, gets the file's own name as title.
+TEST_F(LoadCommand, TheReplayToOpenOnStartIsLoadedOnceTheWindowShows)
+{
+    const char* paths[] = {"replay\\three.w3g", "replay/three.w3g"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        CVesmarkDlg dlg;
+        dlg.m_openOnStart = path;
+        RunMainDialog(dlg, [&](HWND dialog) {
+            EXPECT_TRUE(WaitForTitle(dialog, L"three.w3g (1v1 or FFA)"));
+            ExpectThreePlayerReplay(dialog, "three.w3g (1v1 or FFA)");
+        });
+    }
+}
+
+namespace {
+
+// A drop as the shell makes one: DROPFILES, then the UTF-16 names, each ended,
+// and one more terminator. The receiver frees it (DragFinish).
+HDROP MakeDrop(const std::vector<std::wstring>& files)
+{
+    size_t units = 1;
+    for (const std::wstring& file : files)
+        units += file.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + units * sizeof(wchar_t));
+    DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    wchar_t* name = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& file : files) {
+        file.copy(name, file.size());
+        name += file.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+void Drop(HWND dialog, const std::vector<std::wstring>& files)
+{
+    PostMessageW(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(files)), 0);
+}
+
+}  // namespace
+
+TEST_F(LoadCommand, ADroppedReplayIsLoadedAndAnythingElseIsNamed)
+{
+    const std::wstring folder = Widened(replays);
+    const std::wstring chinese = L"\u56DE\u653E.w3g";  // 回放.w3g
+    struct Row {
+        const char* name;
+        std::vector<std::wstring> files;
+        std::string message;  // empty: none
+        std::wstring title;   // empty: nothing loaded
+        int players;
+    };
+    const Row rows[] = {
+        {"a replay", {folder + L"\\three.w3g"}, "", L"three.w3g (1v1 or FFA)", 3},
+        {"upper-case extension", {folder + L"\\Upper.W3G"}, "", L"Upper.W3G (1v1 or FFA)", 3},
+        {"NetEase's extension", {folder + L"\\net.nwg"}, "", L"net.nwg (1v1 or FFA)", 3},
+        {"a Chinese name", {folder + L"\\" + chinese}, "", chinese + L" (1v1 or FFA)", 3},
+        {"several: the first, and it says so",
+         {folder + L"\\solo.w3g", folder + L"\\three.w3g", folder + L"\\net.nwg"},
+         "3 files were dropped. Vesmark shows one replay at a time and took the first, \"solo.w3g\".",
+         L"solo.w3g (custom)", 1},
+        {"a folder", {folder}, "\"replay\" is a folder. Drop a replay (a .w3g or .nwg file) to open it.", L"", 0},
+        {"a folder first", {Widened(base) + L"\\Game", folder + L"\\three.w3g"},
+         "\"Game\" is a folder. Drop a replay (a .w3g or .nwg file) to open it.", L"", 0},
+        {"another kind of file", {folder + L"\\notes.txt"},
+         "\"notes.txt\" is not a replay. Drop a replay (a .w3g or .nwg file) to open it.", L"", 0},
+        {"a replay's extension in a folder's name", {Widened(base) + L"\\Game.w3g\\notes"},
+         "\"notes\" is not a replay. Drop a replay (a .w3g or .nwg file) to open it.", L"", 0},
+        {"a corrupted replay", {folder + L"\\corrupted.w3g"}, "This replay is corrupted", L"", 0},
+    };
+    const std::wstring made[] = {folder + L"\\Upper.W3G", folder + L"\\net.nwg", folder + L"\\" + chinese};
+    for (const std::wstring& path : made)
+        WriteWideFile(path, ThreePlayerReplay());
+    WriteWideFile(folder + L"\\notes.txt", Bytes(10, 'n'));
+    CreateDirectoryW((Widened(base) + L"\\Game.w3g").c_str(), nullptr);
+    WriteWideFile(Widened(base) + L"\\Game.w3g\\notes", Bytes(10, 'n'));
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CVesmarkDlg dlg;
+        RunMainDialog(dlg, [&](HWND dialog) {
+            EXPECT_NE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0) << "set at run time";
+            Drop(dialog, row.files);
+            if (!row.title.empty()) {
+                EXPECT_TRUE(WaitForTitle(dialog, row.title));
+            }
+            if (!row.message.empty()) {
+                EXPECT_TRUE(CloseMessage(dialog, row.message));
+            }
+            EXPECT_EQ(windriver::FindDialog(GetWindowThreadProcessId(dialog, nullptr), dialog), nullptr)
+                << "no other message";
+            EXPECT_EQ(WideText(GetDlgItem(dialog, IDC_TITLE)), row.title);
+            EXPECT_EQ(RowCount(GetDlgItem(dialog, IDC_PLAYERS)), row.players);
+        });
+    }
+
+    for (const std::wstring& path : made)
+        DeleteFileW(path.c_str());
+    DeleteFileW((folder + L"\\notes.txt").c_str());
+    DeleteFileW((Widened(base) + L"\\Game.w3g\\notes").c_str());
+    RemoveDirectoryW((Widened(base) + L"\\Game.w3g").c_str());
+}
+
+// A window over the main one (here About) may show what is loaded: a drop then
+// changes nothing.
+TEST_F(LoadCommand, ADropWhileAnotherWindowIsOpenChangesNothing)
+{
+    CVesmarkDlg dlg;
+    RunMainDialog(dlg, [&](HWND dialog) {
+        ASSERT_TRUE(Load(dialog, replays + "\\three.w3g"));
+        Display before = DisplayOf(dialog);
+        PostMessageW(dialog, WM_SYSCOMMAND, IDM_ABOUT, 0);
+        HWND about = WaitForDialog(GetWindowThreadProcessId(dialog, nullptr), dialog);
+        ASSERT_NE(about, nullptr);
+        // One queue: the drop arrives while About is open, then About closes.
+        Drop(dialog, {Widened(replays) + L"\\solo.w3g"});
+        PostMessageW(about, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitUntilGone(about));
+        Settle(dialog);
+        EXPECT_EQ(DisplayOf(dialog), before);
+        EXPECT_EQ(windriver::FindDialog(GetWindowThreadProcessId(dialog, nullptr), dialog), nullptr);
+    });
 }

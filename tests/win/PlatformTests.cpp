@@ -129,6 +129,31 @@ TEST(WaitCursor, NestsByCount)
     EXPECT_EQ(theApp.GetWaitCursorCount(), 0) << "an End without a Begin does nothing";
 }
 
+TEST(CCommandLineInfo, TheFirstArgumentIsTheFileToOpen)
+{
+    struct Row {
+        const wchar_t* commandLine;
+        const char* fileName;  // UTF-8
+    };
+    const Row rows[] = {
+        {L"vesmark.exe", ""},
+        {L"", ""},
+        {L"vesmark.exe D:\\Replays\\Last.w3g", "D:\\Replays\\Last.w3g"},
+        {L"\"C:\\Program Files\\vesmark.exe\" \"D:\\My Replays\\Last game.w3g\"", "D:\\My Replays\\Last game.w3g"},
+        {L"vesmark.exe \"D:\\\u0418\u0433\u0440\u0430\\\u56DE\u653E.w3g\"", "D:\\\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\\\xE5\x9B\x9E\xE6\x94\xBE.w3g"},
+        {L"vesmark.exe a.w3g b.w3g", "a.w3g"},
+        {L"vesmark.exe D:\\My Replays\\Last.w3g", "D:\\My"},  // unquoted: the blank ends it
+        {L"vesmark.exe \"\" b.w3g", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(CString::FromWide(row.commandLine));
+        CCommandLineInfo info;
+        info.m_strFileName = "before";
+        info.Parse(row.commandLine);
+        EXPECT_STREQ(info.m_strFileName, row.fileName);
+    }
+}
+
 TEST(CFileDialog, OwnsItsSettings)
 {
     CFileDialog dialog(TRUE, "w3g", nullptr, 0, "Replay (*.w3g)|*.w3g|All Files (*.*)|*.*||", nullptr);

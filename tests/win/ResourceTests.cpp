@@ -238,6 +238,21 @@ TEST_F(ProgramResources, OneStringTheAboutMenuText)
     }
 }
 
+// The one key of the main dialog: Ctrl+D, the Game details item's system command.
+// Its rows: flags, key, command, padding; the last row's flags carry 0x80.
+TEST_F(ProgramResources, AcceleratorTableHoldsCtrlDForTheDetails)
+{
+    std::vector<uint8_t> bytes = Bytes(RT_ACCELERATOR, IDR_MAIN_KEYS);
+    ASSERT_EQ(bytes.size(), 8u);
+    TemplateReader in(bytes);
+    EXPECT_EQ(in.Word(), FVIRTKEY | FCONTROL | 0x80);
+    EXPECT_EQ(in.Word(), 'D');
+    EXPECT_EQ(in.Word(), IDM_DETAILS);
+    std::vector<UINT> tables;
+    EnumResourceNamesA(module, RT_ACCELERATOR, CollectName, reinterpret_cast<LONG_PTR>(&tables));
+    EXPECT_EQ(tables, std::vector<UINT>{IDR_MAIN_KEYS});
+}
+
 TEST_F(ProgramResources, IconHasItsThreeImagesInOrder)
 {
     std::vector<uint8_t> group = Bytes(RT_GROUP_ICON, IDI_MAIN);

@@ -35,5 +35,9 @@ void Focus(HWND dialog, HWND control);
 HWND FocusOf(HWND window);
 // A key press and release, as the keyboard would post them to `target`.
 void PressKey(HWND target, UINT virtualKey);
+// Ctrl and a key through the keyboard's own input (SendInput), to the window
+// brought to the foreground: accelerators read the state of Ctrl, which posted
+// messages do not set. True when the input went in.
+bool PressCtrlKey(HWND window, UINT virtualKey);
 
 }  // namespace windriver
