@@ -202,6 +202,7 @@ int main(int argc, char** argv)
         if (!reading.empty() && bytes.size() >= minSize)
             byReading[reading].push_back({bytes.size(), file});
     }
+    unlink(scratch.c_str());
     // The smallest files of each reading that hold a game of some length (a
     // change costs a load, and a large file's load many times a small one's).
     for (auto& [reading, list] : byReading) {
