@@ -189,6 +189,7 @@ private:
             Replay replay;
             replay.diagnostics = &sink_;
             replay.tellStory = true;  // as --json tells it
+            replay.rules = CliReadRules(false, options_.view.lenient);
             if (LoadShown(&replay, input.path.c_str(), &failure)) {
                 ShowJson(out, replay, input.path.c_str(), options_.view);
                 *line = std::move(out.Buffer());

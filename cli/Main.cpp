@@ -59,14 +59,17 @@ const char kFooter[] =
     "                                           a folder of replays, 4 at a time\n"
     "  vesmark-cli --html game.w3g -o game.html\n"
     "                                           a page of the game for a browser\n"
+    "  vesmark-cli --lenient --json damaged.w3g what a damaged replay still holds\n"
     "  vesmark-cli -- -odd-name.w3g             a file whose name starts with -\n"
     "  vesmark-cli --help                       this help\n"
     "  vesmark-cli --version                    the version\n"
     "\n"
     "A file that cannot be shown is named on standard error with what happened:\n"
     "\"cannot open: <reason>\", \"not a regular file\", \"empty file\", \"cut short\"\n"
-    "(fewer bytes than its header declares), or \"This replay is corrupted\"; --jsonl\n"
-    "writes {\"file\": ..., \"error\": ...} for it instead and goes on.\n"
+    "(fewer bytes than its header declares), \"not a replay file\", \"damaged: <what\n"
+    "failed>\" (a checksum, a block), \"not enough memory (N bytes)\", or \"This replay\n"
+    "is corrupted\" (--tsv says so for damage too); --jsonl writes\n"
+    "{\"file\": ..., \"error\": ...} for it instead and goes on.\n"
     "\n"
     "Exit status: 0 when every replay was shown, 1 when a replay could not be loaded\n"
     "or the output could not be written, 2 for a usage error.\n";
@@ -114,7 +117,7 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
     app.get_formatter()->column_width(22);
     app.footer(kFooter);
     app.set_help_flag("-h,--help", "show this help and exit");
-    bool version = false, summary = false, tsv = false, json = false, jsonl = false, html = false;
+    bool version = false, summary = false, tsv = false, json = false, jsonl = false, html = false, lenient = false;
     std::string jobs;
     app.add_flag("--summary", summary, "leave out the actions");
     app.add_flag("--tsv", tsv,
@@ -140,6 +143,10 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
                  "one page of one replay that a browser shows offline:\n"
                  "the game, the players, APM over time, build orders,\n"
                  "heroes, chat and every action");
+    app.add_flag("--lenient", lenient,
+                 "show what a damaged replay holds, its damage named,\n"
+                 "and read a file without the replay signature the\n"
+                 "classic way, instead of refusing them");
     app.add_option("-o", options->outPath, "write to the file OUT instead of standard output")
         ->type_name("OUT");
     app.add_flag("--version", version, "show the version and exit");
@@ -177,6 +184,7 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
     if (first != nullptr)
         options->format = first->format;
     options->view.withActions = !summary;
+    options->view.lenient = lenient;
     if (!jobs.empty()) {
         if (!jsonl)
             return UsageError("--jobs goes with --jsonl");
@@ -262,10 +270,11 @@ static int Run(int argc, char** argv)
         out.Flush();
         if (!OutputGoesOn(out, &status))
             return false;
-        fprintf(stderr, "%s: %s\n", files[i].c_str(), failure.c_str());
+        fprintf(stderr, "%s: %s\n", ShownPath(files[i].c_str()).c_str(), failure.c_str());
         status = kExitFailed;
         return true;
     };
+    const ReadRules rules = CliReadRules(options.format == Format::Tsv, options.view.lenient);
     // The TSV records and the summary at a terminal show nothing of the story.
     const bool tellStory = options.format == Format::Json || options.format == Format::Html ||
                            (options.format == Format::Human && options.view.withActions);
@@ -275,6 +284,7 @@ static int Run(int argc, char** argv)
         Replay replay;
         replay.diagnostics = &diagnostics;
         replay.tellStory = tellStory;
+        replay.rules = rules;
         std::string failure;
         if (!LoadShown(&replay, path, &failure))
             return Failed(i, failure);
@@ -323,6 +333,7 @@ static int Run(int argc, char** argv)
                 Replay replay;
                 replay.diagnostics = &sink;
                 replay.tellStory = tellStory;
+                replay.rules = rules;
                 Output view(false, true);
                 errno = kUntouched;
                 shown.loaded = LoadShown(&replay, files[i].c_str(), &shown.failure);

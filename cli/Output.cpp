@@ -9,7 +9,13 @@
 #include "base/Unicode.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #ifdef _WIN32
@@ -41,24 +47,78 @@ static bool WriteConsoleText(HANDLE console, const std::string& text)
 }
 #endif
 
+// -o writes to a temporary file beside its target, renamed over it at the end:
+// a run that fails (a full disk) leaves the target as it was.
 #ifdef _WIN32
-// The file of -o by its UTF-16 name, as the core opens replays.
-static FILE* OpenForWriting(const char* utf8Path)
+static std::wstring Wide(const std::string& utf8)
 {
-    std::u16string wide = TextToUtf16(utf8Path, strlen(utf8Path));
-    return _wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), L"wb");
+    std::u16string wide = TextToUtf16(utf8.data(), utf8.size());
+    return std::wstring(wide.begin(), wide.end());
+}
+
+static FILE* OpenTemporary(const char* target, std::string* temporary)
+{
+    for (unsigned n = 0; n < 100; ++n) {
+        *temporary = std::string(target) + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n) + ".tmp";
+        int fd = _wopen(Wide(*temporary).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            FILE* file = _fdopen(fd, "wb");
+            if (file == nullptr)
+                _close(fd);
+            return file;
+        }
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+static bool RenameOver(const std::string& from, const char* to)
+{
+    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ||
+           (errno = EACCES, false);
+}
+
+static void RemoveFile(const std::string& path)
+{
+    _wremove(Wide(path).c_str());
 }
 #else
-static FILE* OpenForWriting(const char* path)
+static FILE* OpenTemporary(const char* target, std::string* temporary)
 {
-    return fopen(path, "wb");
+    for (unsigned n = 0; n < 100; ++n) {
+        *temporary = std::string(target) + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp";
+        int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            FILE* file = fdopen(fd, "wb");
+            if (file == nullptr)
+                close(fd);
+            return file;
+        }
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+static bool RenameOver(const std::string& from, const char* to)
+{
+    return rename(from.c_str(), to) == 0;
+}
+
+static void RemoveFile(const std::string& path)
+{
+    unlink(path.c_str());
 }
 #endif
 
 Output::~Output()
 {
-    if (file_ != nullptr && file_ != stdout)
+    // Not closed: the run did not end as it should, and the target stays as it was.
+    if (file_ != nullptr && file_ != stdout) {
         fclose(file_);
+        RemoveFile(temporary_);
+    }
 }
 
 bool Output::Open()
@@ -70,7 +130,7 @@ bool Output::Open()
         return true;
     }
     errno = 0;
-    file_ = OpenForWriting(path_);
+    file_ = OpenTemporary(path_, &temporary_);
     if (file_ == nullptr) {
         failed_ = true;
         error_ = errno;
@@ -198,6 +258,13 @@ bool Output::Close()
             error_ = errno;
         }
         file_ = nullptr;
+        errno = 0;
+        if (!failed_ && !RenameOver(temporary_, path_)) {
+            failed_ = true;
+            error_ = errno;
+        }
+        if (failed_)
+            RemoveFile(temporary_);
     }
     return !failed_;
 }
@@ -208,8 +275,11 @@ bool OutputGoesOn(const Output& out, int* status)
         return true;
     if (out.Error() != EPIPE) {
         const char* error = out.Error() != 0 ? strerror(out.Error()) : "write error";
-        if (out.Path() != nullptr)
-            fprintf(stderr, "vesmark-cli: cannot write %s: %s\n", out.Path(), error);
+        if (out.Path() != nullptr) {
+            std::string path;
+            AppendShown(path, out.Path());
+            fprintf(stderr, "vesmark-cli: cannot write %s: %s\n", path.c_str(), error);
+        }
         else
             fprintf(stderr, "vesmark-cli: cannot write the output: %s\n", error);
         *status = 1;

@@ -22,7 +22,8 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
     // The file is created at the first write, so a run that shows nothing leaves
-    // no file behind.
+    // no file behind; it is written as a temporary file beside it, which Close
+    // renames over it, so a failed run leaves the file as it was.
     void SendTo(const char* path) { path_ = path; }
     const char* Path() const { return path_; }
     void Put(char c) { buffer_ += c; }
@@ -38,7 +39,8 @@ public:
         }
     }
     void Flush();
-    // Flushes and closes the file of SendTo; false when that failed.
+    // Flushes and closes the file of SendTo and puts it in place; false when
+    // that failed (the target is then left as it was).
     bool Close();
 
     // A view collected elsewhere: its pieces, and where it called Flow().
@@ -73,6 +75,7 @@ private:
     std::vector<size_t> flows_;
     size_t collected_ = 0;        // bytes in pieces_
     const char* path_ = nullptr;  // null: stdout
+    std::string temporary_;       // what file_ is while it is written
     FILE* file_ = nullptr;
     bool failed_ = false;
     int error_ = 0;

@@ -334,6 +334,21 @@ static void ShowHeroes(std::string& text, const Replay& replay)
     }
 }
 
+// The damage a lenient load read past; null when there is none.
+static const Damage* DamageOf(const Replay& replay)
+{
+    return replay.file != nullptr && replay.file->damage.kind != DamageKind::None ? &replay.file->damage : nullptr;
+}
+
+static std::string DamageWarning(const Damage& damage)
+{
+    char text[96];
+    DamageText(damage, text, sizeof text);
+    if (damage.kind == DamageKind::NoSignature)
+        return std::string(text) + "; read in the classic reading";
+    return std::string("damaged: ") + text + "; shown as far as it reads";
+}
+
 void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     std::string& text = out.Buffer();
@@ -348,6 +363,10 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
     if (const ReplayFormat* format = OwnFormat(replay)) {
         text += "\nVersion:  ";
         text += VersionText(*format);
+    }
+    if (const Damage* damage = DamageOf(replay)) {
+        text += "\nWarning:  ";
+        text += DamageWarning(*damage);
     }
     text += "\n\n";
     ShowPlayers(out, replay);
@@ -800,6 +819,18 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         text += ',';
         JsonKey(text, "customMap");
         text += replay.actions.PlaysCustomMap() ? "true" : "false";
+        text += '}';
+    }
+    if (const Damage* damage = DamageOf(replay)) {
+        text += ",\"damage\":{";
+        JsonKey(text, "block");
+        text += damage->block != 0 ? std::to_string(damage->block) : "null";
+        text += ',';
+        JsonText(text, "reason", DamageReason(damage->kind));
+        char words[96];
+        DamageText(*damage, words, sizeof words);
+        text += ',';
+        JsonText(text, "text", words);
         text += '}';
     }
     text += ",\"players\":[";

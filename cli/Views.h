@@ -9,6 +9,7 @@ struct Replay;
 
 struct ViewOptions {
     bool withActions = true;  // false for --summary
+    bool lenient = false;     // --lenient: what a damaged file holds, its damage named
 };
 
 // For a person at a terminal: title, map, duration, then the aligned players and

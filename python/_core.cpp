@@ -79,10 +79,11 @@ private:
 
 // The load itself runs without the GIL, so that threads load at once; nothing in
 // it touches a Python object.
-std::shared_ptr<Loaded> LoadFrom(const std::string& openPath, const std::string& file)
+std::shared_ptr<Loaded> LoadFrom(const std::string& openPath, const std::string& file, bool lenient)
 {
     auto loaded = std::make_shared<Loaded>();
     loaded->file = file;
+    loaded->replay.rules = CliReadRules(false, lenient);
     py::gil_scoped_release unlocked;
     loaded->ranUnlocked = PyGILState_Check() == 0;
     KeptDiagnostics diagnostics;
@@ -93,18 +94,38 @@ std::shared_ptr<Loaded> LoadFrom(const std::string& openPath, const std::string&
     return loaded;
 }
 
-std::shared_ptr<Loaded> Load(const std::string& path)
+// A path holds no NUL: the file opened would be another than the one named.
+void CheckNoNul(const std::string& text, const char* what)
 {
-    return LoadFrom(path, path);
+    if (text.find('\0') != std::string::npos)
+        throw py::value_error(std::string(what) + " holds a NUL byte");
+}
+
+std::shared_ptr<Loaded> Load(const std::string& path, bool lenient)
+{
+    CheckNoNul(path, "path");
+    return LoadFrom(path, path, lenient);
 }
 
 // The bytes go into an anonymous memory file that the core opens by its /proc
 // path, so they take the load's own way through the container reader.
-std::shared_ptr<Loaded> Loads(const py::buffer& data, const std::string& name)
+std::shared_ptr<Loaded> Loads(const py::object& data, const std::string& name, bool lenient)
 {
-    py::buffer_info info = data.request();
-    const char* bytes = static_cast<const char*>(info.ptr);
-    size_t size = static_cast<size_t>(info.size * info.itemsize);
+    CheckNoNul(name, "name");
+    if (!PyObject_CheckBuffer(data.ptr()))
+        throw py::type_error("loads() takes the replay's bytes (bytes, bytearray, memoryview)");
+    // The bytes are read in memory order: only a contiguous buffer has them so.
+    Py_buffer view;
+    if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_C_CONTIGUOUS) != 0) {
+        PyErr_Clear();
+        throw py::value_error("loads() takes a contiguous buffer");
+    }
+    struct Released {
+        Py_buffer* view;
+        ~Released() { PyBuffer_Release(view); }
+    } released{&view};
+    const char* bytes = static_cast<const char*>(view.buf);
+    size_t size = static_cast<size_t>(view.len);
     struct MemoryFile {
         int fd = memfd_create("vesmark-replay", MFD_CLOEXEC);
         ~MemoryFile()
@@ -127,7 +148,7 @@ std::shared_ptr<Loaded> Loads(const py::buffer& data, const std::string& name)
         }
         done += static_cast<size_t>(wrote);
     }
-    return LoadFrom("/proc/self/fd/" + std::to_string(file.fd), name);
+    return LoadFrom("/proc/self/fd/" + std::to_string(file.fd), name, lenient);
 }
 
 // The document of --json for this load (with or without the actions), written by
@@ -357,7 +378,13 @@ PYBIND11_MODULE(_core, m)
             return Entry(loaded, row);
         });
 
-    m.def("load", &Load, py::arg("path"));
-    m.def("loads", &Loads, py::arg("data"), py::arg("name"));
+    m.def("load", &Load, py::arg("path"), py::arg("lenient") = false);
+    m.def("loads", &Loads, py::arg("data"), py::arg("name"), py::arg("lenient") = false);
+    // A text as vesmark-cli's messages show it: control characters escaped.
+    m.def("shown", [](const std::string& text) {
+        std::string shown;
+        AppendShown(shown, text.c_str());
+        return py::str(shown);
+    });
     m.attr("version") = VESMARK_VERSION;
 }

@@ -75,8 +75,18 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
         walk.setCount = 1;
     }
 
-    int32_t length = ScanLength(replay->file->header.dataSize, dataStart);
-    const unsigned char* bytes = replay->file->data + (length > 0 ? dataStart : 0);
+    // The buffer ends where the blocks present end (ReplayFile.h): bytes the
+    // header declares beyond it read as zero, and the scan ends at a zero.
+    static const unsigned char kZero[1] = {0};
+    const ReplayFile& file = *replay->file;
+    int32_t length = ScanLength(file.header.dataSize, dataStart);
+    const unsigned char* bytes = file.data + (length > 0 ? dataStart : 0);
+    if (length > 0 && static_cast<uint32_t>(dataStart) >= file.dataLength) {
+        bytes = kZero;
+        length = 1;
+    } else if (length > 0 && static_cast<uint32_t>(length) > file.dataLength - static_cast<uint32_t>(dataStart)) {
+        length = static_cast<int32_t>(file.dataLength - static_cast<uint32_t>(dataStart));
+    }
     bool scanned = replay->actions.Scan(bytes, length, *reading.blocks, provisional, &walk);
     if (walk.setCount == 2) {
         renumbered = walk.failures[1] <= walk.failures[0];
@@ -88,7 +98,8 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
     format.actions = renumbered ? reading.renumbered : reading.actions;
     if (format.actions != provisional)
         replay->actions.SettleActionSet(format.actions);
-    if (!scanned)
+    // A lenient load of a damaged file shows the entries up to where the scan stopped.
+    if (!scanned && !(replay->rules.lenient && replay->file->damage.kind != DamageKind::None))
         return false;
 
     CountActions(replay);
@@ -132,15 +143,31 @@ bool LoadReplay(Replay* replay, const char* path)
     replay->file = nullptr;
     Forget(replay);
 
-    replay->file = ReadReplayFile(path, replay->diagnostics, &replay->fileOutcome);
+    replay->file = ReadReplayFile(path, replay->diagnostics, &replay->fileOutcome, replay->rules);
     if (replay->file == nullptr)
         return false;
     ReplayFormat& format = replay->file->format;
     const Reading& reading = ReadingOf(format.range);
-    if (Load(replay, reading, replay->diagnostics))
+    if (Load(replay, reading, replay->diagnostics)) {
+        // The classic reading takes the file as it is: what the reader noted for
+        // the 1.00-1.02 reading does not apply.
+        if (format.earlyFallback && replay->file->damage.kind != DamageKind::NoSignature)
+            replay->file->damage = Damage();
         return true;
+    }
     if (!format.earlyFallback)
         return false;
+    // The 1.00-1.02 reading checks its container, as every reading but the
+    // classic one does; the reader has noted what it found.
+    const Damage& damage = replay->file->damage;
+    if (damage.kind != DamageKind::None) {
+        replay->fileOutcome.damage = damage;
+        if (!replay->rules.lenient) {
+            if (replay->fileOutcome.problem == FileProblem::None)
+                replay->fileOutcome.problem = FileProblem::Damaged;
+            return false;
+        }
+    }
 
     // The classic reading has said what it found; the second reading is silent.
     DiagnosticSink quiet = replay->diagnostics != nullptr ? *replay->diagnostics : DiagnosticSink();

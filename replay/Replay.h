@@ -24,6 +24,9 @@ struct Replay : GameInfo {
     // Whether the load tells the game's story (story/TellStory.h); a view that shows
     // none of it skips the pass, which costs a fifth of a load.
     bool tellStory = true;
+    // How strictly the file is read (ReplayFile.h): the dialog's default reads a
+    // file without the signature the classic way and refuses damage.
+    ReadRules rules;
     // Where the load's diagnostics go (borrowed; null: the default sink).
     const DiagnosticSink* diagnostics = nullptr;
 

@@ -68,6 +68,8 @@
   document.title = game.title + " \u2013 Vesmark";
   page.appendChild(el("h1", "", game.title));
   page.appendChild(el("p", "sub", [game.map || "(no map)", game.duration, game.gameTypeName].join(" \u00b7 ")));
+  // A lenient read of a damaged file: what is shown may not be the whole game.
+  if (game.damage) page.appendChild(el("p", "warning", "Warning: " + game.damage.text + "; shown as far as it reads"));
 
   // ---- the game's facts and settings ----
   {

@@ -263,7 +263,7 @@ class Replay(Record):
     and the game's story: chat, lobby_chat, winner (None when not told),
     settings, mmd."""
 
-    _optional = {"format": None}
+    _optional = {"format": None, "damage": None}
 
     def __init__(self, loaded):
         super().__init__(json.loads(loaded.json(False)))
@@ -289,24 +289,34 @@ class Replay(Record):
     __hash__ = None
 
 
-def load(path):
+def load(path, lenient=False):
     """Loads the replay file at path (str, bytes or os.PathLike). Raises
-    ReplayError when it cannot be loaded."""
+    ReplayError when it cannot be loaded: not a replay file, damaged (a
+    checksum, a block), cut short... With lenient=True a damaged file gives
+    what it holds, its damage in ``damage``, and a file without the replay
+    signature is read the classic way. A path with a NUL byte raises
+    ValueError."""
     raw = os.fsencode(path)
-    loaded = _core.load(raw)
+    if b"\0" in raw:
+        raise ValueError("path holds a NUL byte")
+    loaded = _core.load(raw, bool(lenient))
     if not loaded.ok:
         shown = os.fsdecode(raw)
-        raise ReplayError("%s: %s" % (shown, loaded.failure), shown, loaded.diagnostics)
+        raise ReplayError("%s: %s" % (_core.shown(raw), loaded.failure), shown, loaded.diagnostics)
     return Replay(loaded)
 
 
-def loads(data, name=None):
-    """Loads a replay from its bytes (bytes, bytearray, memoryview). The
-    document's file member (and the title) take name, empty by default. Raises
-    ReplayError when it cannot be loaded."""
+def loads(data, name=None, lenient=False):
+    """Loads a replay from its bytes (bytes, bytearray, memoryview: any
+    contiguous buffer). The document's file member (and the title) take name,
+    empty by default. Raises ReplayError when it cannot be loaded (lenient as
+    for load), TypeError for anything but a buffer, ValueError for a buffer
+    that is not contiguous or a name with a NUL byte."""
     shown = os.fsencode(name) if name is not None else b""
-    loaded = _core.loads(bytes(data), shown)
+    if b"\0" in shown:
+        raise ValueError("name holds a NUL byte")
+    loaded = _core.loads(data, shown, bool(lenient))
     if not loaded.ok:
-        message = loaded.failure if name is None else "%s: %s" % (os.fsdecode(shown), loaded.failure)
+        message = loaded.failure if name is None else "%s: %s" % (_core.shown(shown), loaded.failure)
         raise ReplayError(message, None, loaded.diagnostics)
     return Replay(loaded)

@@ -335,9 +335,32 @@ void ReleaseBlockInflater(BlockInflater* inflater)
 
 namespace {
 
-// zlib's verdict: one call goes as far as the bytes allow. zlib writes only what
-// it has decoded, so an error behind the last byte wanted does not undo the bytes
-// before it.
+// Whether the stream, read on from where z stands once outSize bytes have come
+// out, gives no byte more and leaves no byte over: nothing at all behind a stream
+// that is flushed, exactly its Adler-32 behind one that ended. result is what the
+// last call of inflate said.
+bool EndsExactly(z_stream& z, int result, const unsigned char* out, uint32_t outSize)
+{
+    if (result != Z_STREAM_END) {
+        unsigned char spare;
+        z.next_out = &spare;
+        z.avail_out = 1;
+        result = inflate(&z, Z_SYNC_FLUSH);
+        if (z.avail_out == 0)
+            return false;
+        if (result != Z_STREAM_END)
+            return z.avail_in == 0 && (result == Z_OK || result == Z_BUF_ERROR);
+    }
+    if (z.avail_in != 4)
+        return false;
+    const unsigned char* check = z.next_in;
+    uint32_t stored = static_cast<uint32_t>(check[0]) << 24 | check[1] << 16 | check[2] << 8 | check[3];
+    return stored == adler32(adler32(0L, Z_NULL, 0), out, outSize);
+}
+
+// zlib's verdict: one call goes as far as the bytes allow, then the rest of the
+// stream must end exactly (EndsExactly). zlib writes only what it has decoded, so
+// an error behind the last byte wanted does not undo the bytes before it.
 bool InflateWithZlib(z_stream& z, const unsigned char* in, uint32_t inSize, unsigned char* out, uint32_t outSize)
 {
     inflateReset(&z);
@@ -345,20 +368,26 @@ bool InflateWithZlib(z_stream& z, const unsigned char* in, uint32_t inSize, unsi
     z.avail_in = inSize;
     z.next_out = out;
     z.avail_out = outSize;
-    inflate(&z, Z_SYNC_FLUSH);
-    return z.avail_out == 0;
+    int result = inflate(&z, Z_SYNC_FLUSH);
+    return z.avail_out == 0 && EndsExactly(z, result, out, outSize);
 }
 
 #if defined(VESMARK_HAVE_ISAL)
+enum class Verdict { Whole,
+                     NotWhole,
+                     Undecided };
+
 // ISA-L's one-call inflater over the stream's first block alone (its final bit
-// set while it reads): true only when that block gives every byte wanted without
-// an error. What it says then is what zlib says, the block's header having passed
-// zlib's rules; anything else (a later block needed, an error, bytes that ISA-L
-// writes before it finds a bad distance) is left to zlib.
-bool FirstBlockWithIsal(inflate_state& s, unsigned char* in, uint32_t inSize, unsigned char* out, uint32_t outSize)
+// set while it reads). When that block ends having given every byte wanted, zlib
+// reads the rest of the stream from the bit where it ended, as it would have read
+// it behind the same block, and tells whether the stream ends exactly
+// (EndsExactly). Anything else (a later block needed, an error, bytes that ISA-L
+// writes before it finds a bad distance) is Undecided, for zlib to read whole.
+Verdict FirstBlockWithIsal(inflate_state& s, z_stream& z, unsigned char* in, uint32_t inSize, unsigned char* out,
+                           uint32_t outSize)
 {
     if (!FirstBlockCodedAndOk(in, inSize))
-        return false;
+        return Verdict::Undecided;
     unsigned char first = in[0];
     in[0] = static_cast<unsigned char>(first | 1);
     isal_inflate_init(&s);
@@ -368,7 +397,22 @@ bool FirstBlockWithIsal(inflate_state& s, unsigned char* in, uint32_t inSize, un
     s.avail_out = outSize;
     int result = isal_inflate_stateless(&s);
     in[0] = first;
-    return result >= 0 && s.avail_out == 0;
+    if (result != ISAL_DECOMP_OK || s.avail_out != 0 || s.read_in_length < 0)
+        return Verdict::Undecided;
+    uint64_t used = static_cast<uint64_t>(inSize - s.avail_in) * 8 - static_cast<uint64_t>(s.read_in_length);
+    uint32_t whole = static_cast<uint32_t>(used / 8), bits = static_cast<uint32_t>(used % 8);
+    uint32_t next = whole + (bits != 0 ? 1 : 0);
+    if (next > inSize)
+        return Verdict::Undecided;
+    inflateReset(&z);
+    z.next_in = in + next;
+    z.avail_in = inSize - next;
+    // The block was the stream's last: only its check may follow.
+    if ((first & 1) != 0)
+        return EndsExactly(z, Z_STREAM_END, out, outSize) ? Verdict::Whole : Verdict::NotWhole;
+    if (bits != 0 && inflatePrime(&z, static_cast<int>(8 - bits), in[whole] >> bits) != Z_OK)
+        return Verdict::Undecided;
+    return EndsExactly(z, Z_OK, out, outSize) ? Verdict::Whole : Verdict::NotWhole;
 }
 #endif
 
@@ -384,8 +428,11 @@ bool InflateBlock(BlockInflater* inflater, unsigned char* in, uint32_t inSize, u
     in += kZlibHeaderSize;
     inSize -= kZlibHeaderSize;
 #if defined(VESMARK_HAVE_ISAL)
-    if (inflater->kind == Inflater::Isal && FirstBlockWithIsal(inflater->isal, in, inSize, out, outSize))
-        return true;
+    if (inflater->kind == Inflater::Isal) {
+        Verdict verdict = FirstBlockWithIsal(inflater->isal, inflater->z, in, inSize, out, outSize);
+        if (verdict != Verdict::Undecided)
+            return verdict == Verdict::Whole;
+    }
 #endif
     return InflateWithZlib(inflater->z, in, inSize, out, outSize);
 }

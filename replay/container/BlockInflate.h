@@ -39,10 +39,12 @@ struct BlockInflater;
 BlockInflater* NewBlockInflater(Inflater kind);
 void ReleaseBlockInflater(BlockInflater* inflater);
 
-// Inflates the zlib stream in[0, inSize) into out[0, outSize): true when all of
-// outSize bytes came out (what the stream holds behind them is not read), false
-// for a header InflateHeaderOk refuses, a stream that fails or ends first, or
-// input that runs out first. out's bytes are unspecified after a false. ISA-L
+// Inflates the zlib stream in[0, inSize) into out[0, outSize): true when exactly
+// outSize bytes come out and the stream ends with its bytes: nothing behind a
+// flushed stream, only its Adler-32 (which must match) behind one that ended.
+// False for a header InflateHeaderOk refuses, a stream that fails, ends first,
+// gives more or leaves bytes over. An empty out is true. out's bytes are
+// unspecified after a false. ISA-L
 // changes one bit of in while it reads (and puts it back), so no other thread
 // may read the same bytes meanwhile.
 bool InflateBlock(BlockInflater* inflater, unsigned char* in, uint32_t inSize, unsigned char* out,

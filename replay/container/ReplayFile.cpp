@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "base/Diagnostics.h"
 #include "base/LittleEndian.h"
 #include "container/BlockInflate.h"
+#include "container/Checksums.h"
 
 namespace {
 
@@ -79,19 +81,34 @@ private:
     unsigned char ahead_[64 * 1024];
 };
 
+void NoteDamage(Damage* damage, DamageKind kind, uint32_t block, const ReplayFile* file)
+{
+    if (damage->kind != DamageKind::None)
+        return;
+    damage->kind = kind;
+    damage->block = block;
+    damage->blocks = static_cast<uint32_t>(file->header.blockCount);
+}
+
 // Decompresses the blocks into file->data, each into a slot of
-// min(decompressedSize, room left). Stops quietly where the file ends.
+// min(decompressedSize, room left). Stops quietly where the file ends, or where a
+// temporary input buffer cannot be had (the blocks before it stay). A 1.00-1.02
+// file has its checksums checked on the way (file->damage), for the reading of
+// its own that follows when the classic one refuses it.
 void ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink)
 {
     unsigned char input[kInputBufferSize];
     BlockStream stream(fd);
     uint32_t remaining = file->header.dataSize;
     uint32_t position = 0;
+    const bool checked = file->format.earlyFallback;
+    if (checked && !ContainerHeaderCrcOk(reinterpret_cast<const unsigned char*>(&file->header), kHeaderSize))
+        NoteDamage(&file->damage, DamageKind::HeaderChecksum, 0, file);
 
     for (int32_t i = 0; i < file->header.blockCount; ++i) {
         BlockHeader block;
         if (stream.Read(&block, kBlockHeaderSize) != kBlockHeaderSize)
-            return;
+            break;
 
         unsigned char* source = input;
         unsigned char* temporary = nullptr;
@@ -107,7 +124,14 @@ void ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink)
 
         if (stream.Read(source, block.compressedSize) != block.compressedSize) {
             free(temporary);
-            return;
+            break;
+        }
+        if (checked) {
+            const unsigned char* head = reinterpret_cast<const unsigned char*>(&block);
+            BlockSums sums = ComputeBlockSums(head, kBlockHeaderSize, source, block.compressedSize);
+            BlockSums stored = StoredBlockSums(head, kBlockHeaderSize);
+            if (sums.header != stored.header || sums.data != stored.data)
+                NoteDamage(&file->damage, DamageKind::BlockChecksum, static_cast<uint32_t>(i) + 1, file);
         }
 
         // uncompress writes no more than the slot; a stream that fails or comes
@@ -122,11 +146,9 @@ void ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink)
     }
 }
 
-// What reading the blocks of a version-1 file came to.
-enum class BlocksRead { Whole,
-                        CutShort,
-                        Corrupted,
-                        NoMemory };
+// A block of the later readings never states more than this (the game writes
+// 8192 bytes a block, the last one padded).
+const uint32_t kMostBlockSize = 8192;
 
 // A block cannot give more than this many bytes for each byte of its stream
 // (a 258-byte match in two bits).
@@ -136,94 +158,145 @@ const uint64_t kMostInflatedPerByte = 1032;
 // first block header on) and where its output goes: block headers of
 // format.blockHeaderSize bytes, each block's output placed behind the one before,
 // until the data buffer is full (the last block's output may reach past it:
-// *extent is where the last one ends, at least dataSize). CutShort when the bytes
-// end before the data is full, Corrupted when a block states more than its
-// stream could give (*at: that block); blocks that run out first leave the rest
-// of the data zero. places holds room for min(blockCount, size / header size).
-BlocksRead PlaceVersionedBlocks(const unsigned char* bytes, uint32_t size, const ReplayFile* file,
-                                BlockPlace* places, size_t* count, uint64_t* extent, size_t* at)
+// *extent is where the last one ends). Each block placed has passed its checks,
+// or, when lenient, is placed as far as its bytes can give whatever they failed.
+// The first failure goes into *damage; false when it refuses the file (not
+// lenient). *filled is the data the blocks placed give (dataSize when they fill
+// it). places holds room for min(blockCount, size / header size).
+bool PlaceVersionedBlocks(const unsigned char* bytes, uint32_t size, const ReplayFile* file, bool lenient,
+                          BlockPlace* places, size_t* count, uint64_t* extent, uint32_t* filled, Damage* damage)
 {
     uint32_t headerSize = file->format.blockHeaderSize;
     uint32_t remaining = file->header.dataSize;
     uint32_t position = 0, offset = 0;
     *count = 0;
-    *extent = remaining;
-    for (int32_t i = 0; i < file->header.blockCount && remaining > 0; ++i) {
-        *at = static_cast<size_t>(i);
-        if (size - offset < headerSize)
-            return BlocksRead::CutShort;
+    *extent = 0;
+    *filled = 0;
+    int32_t i = 0;
+    for (; i < file->header.blockCount && remaining > 0; ++i) {
+        uint32_t block = static_cast<uint32_t>(i) + 1;
+        if (size - offset < headerSize) {
+            NoteDamage(damage, DamageKind::BlockCutShort, block, file);
+            return lenient;
+        }
         const unsigned char* head = bytes + offset;
         uint32_t compressed = headerSize == 8 ? ReadU16(head) : ReadU32(head);
         uint32_t decompressed = headerSize == 8 ? ReadU16(head + 2) : ReadU32(head + 4);
         offset += headerSize;
-        if (compressed > size - offset)
-            return BlocksRead::CutShort;
-        if (decompressed > kMostInflatedPerByte * compressed)
-            return BlocksRead::Corrupted;
+        if (compressed > size - offset) {
+            NoteDamage(damage, DamageKind::BlockCutShort, block, file);
+            return lenient;
+        }
+        BlockSums sums = ComputeBlockSums(head, headerSize, bytes + offset, compressed);
+        BlockSums stored = StoredBlockSums(head, headerSize);
+        if (sums.header != stored.header || sums.data != stored.data) {
+            NoteDamage(damage, DamageKind::BlockChecksum, block, file);
+            if (!lenient)
+                return false;
+        }
+        uint64_t most = kMostInflatedPerByte * compressed;
+        if (most > kMostBlockSize)
+            most = kMostBlockSize;
+        if (decompressed > most) {
+            NoteDamage(damage, DamageKind::BlockCorrupted, block, file);
+            if (!lenient)
+                return false;
+            decompressed = static_cast<uint32_t>(most);
+        }
         uint32_t slot = decompressed < remaining ? decompressed : remaining;
         places[(*count)++] = BlockPlace{offset, compressed, position, decompressed};
-        if (decompressed > slot)
-            *extent = static_cast<uint64_t>(position) + decompressed;
+        *extent = static_cast<uint64_t>(position) + decompressed;
         offset += compressed;
         position += slot;
         remaining -= slot;
+        *filled = position;
     }
-    return BlocksRead::Whole;
+    if (remaining > 0) {
+        NoteDamage(damage, DamageKind::DataShort, 0, file);
+        return lenient;
+    }
+    return true;
+}
+
+// Inflates the blocks placed, for a lenient read: each block that does not
+// inflate whole keeps what zlib decodes of it, the rest of its slot zero.
+BlocksInflated InflateWhatComes(unsigned char* bytes, const BlockPlace* places, size_t count, unsigned char* data,
+                                const ReplayFile* file, Damage* damage)
+{
+    size_t from = 0;
+    while (from < count) {
+        size_t failed = 0;
+        BlocksInflated inflated =
+            InflateBlocks(bytes, places + from, count - from, data, LoadInflater(), 0, &failed);
+        if (inflated == BlocksInflated::NoMemory)
+            return inflated;
+        if (inflated == BlocksInflated::Whole)
+            break;
+        size_t at = from + failed;
+        NoteDamage(damage, DamageKind::BlockCorrupted, static_cast<uint32_t>(at) + 1, file);
+        const BlockPlace& place = places[at];
+        memset(data + place.target, 0, place.size);
+        BlockInflater* zlib = NewBlockInflater(Inflater::Zlib);
+        if (zlib == nullptr)
+            return BlocksInflated::NoMemory;
+        InflateBlock(zlib, bytes + place.source, place.compressed, data + place.target, place.size);
+        ReleaseBlockInflater(zlib);
+        from = at + 1;
+    }
+    return BlocksInflated::Whole;
 }
 
 // The blocks of a version-1 file, from bytes[0, size) into a new file->data:
-// every block placed, then inflated (BlockInflate.h) as a whole.
-BlocksRead ReadVersionedBlocks(unsigned char* bytes, uint32_t size, ReplayFile* file, size_t* at)
+// every block placed, then inflated (BlockInflate.h) as a whole. False when the
+// file is refused (*damage) or memory runs out (*wanted).
+bool ReadVersionedBlocks(unsigned char* bytes, uint32_t size, ReplayFile* file, bool lenient, Damage* damage,
+                         uint64_t* wanted)
 {
     size_t room = size / file->format.blockHeaderSize;
     size_t blocks = file->header.blockCount > 0 ? static_cast<size_t>(file->header.blockCount) : 0;
     if (blocks > room)
         blocks = room;
-    BlockPlace* places = static_cast<BlockPlace*>(malloc((blocks != 0 ? blocks : 1) * sizeof(BlockPlace)));
-    if (places == nullptr)
-        return BlocksRead::NoMemory;
+    size_t placesSize = (blocks != 0 ? blocks : 1) * sizeof(BlockPlace);
+    BlockPlace* places = static_cast<BlockPlace*>(malloc(placesSize));
+    if (places == nullptr) {
+        *wanted = placesSize;
+        return false;
+    }
     size_t count = 0;
     uint64_t extent = 0;
-    BlocksRead read = PlaceVersionedBlocks(bytes, size, file, places, &count, &extent, at);
-    if (read == BlocksRead::Whole) {
+    uint32_t filled = 0;
+    bool read = PlaceVersionedBlocks(bytes, size, file, lenient, places, &count, &extent, &filled, damage);
+    if (read) {
         // Zero-filled as every data buffer is; the blocks write every byte up to
         // where the last one ends, so only the rest is cleared. malloc(0) may be null.
-        file->data = extent <= SIZE_MAX ? static_cast<unsigned char*>(malloc(extent != 0 ? extent : 1)) : nullptr;
+        uint64_t allocated = extent > filled ? extent : filled;
+        if (allocated == 0)
+            allocated = 1;
+        file->data = allocated <= SIZE_MAX ? static_cast<unsigned char*>(malloc(static_cast<size_t>(allocated)))
+                                           : nullptr;
+        file->dataLength = filled;
         if (file->data == nullptr) {
-            read = BlocksRead::NoMemory;
+            *wanted = allocated;
+            read = false;
         } else {
-            uint64_t written = count == 0 ? 0 : static_cast<uint64_t>(places[count - 1].target) + places[count - 1].size;
-            memset(file->data + written, 0, static_cast<size_t>((extent != 0 ? extent : 1) - written));
+            uint64_t written = count == 0 ? 0 : extent;
+            memset(file->data + written, 0, static_cast<size_t>(allocated - written));
         }
     }
-    if (read == BlocksRead::Whole) {
-        BlocksInflated inflated = InflateBlocks(bytes, places, count, file->data, LoadInflater(), 0, at);
-        if (inflated != BlocksInflated::Whole)
-            read = inflated == BlocksInflated::NoMemory ? BlocksRead::NoMemory : BlocksRead::Corrupted;
+    if (read) {
+        size_t failed = 0;
+        BlocksInflated inflated = lenient ? InflateWhatComes(bytes, places, count, file->data, file, damage)
+                                          : InflateBlocks(bytes, places, count, file->data, LoadInflater(), 0, &failed);
+        if (inflated == BlocksInflated::NoMemory) {
+            *wanted = sizeof(z_stream);
+            read = false;
+        } else if (inflated == BlocksInflated::Corrupted) {
+            NoteDamage(damage, DamageKind::BlockCorrupted, static_cast<uint32_t>(failed) + 1, file);
+            read = false;
+        }
     }
     free(places);
     return read;
-}
-
-// Reports what went wrong; true when nothing did.
-bool ReportBlocksRead(BlocksRead read, size_t at, const ReplayFile* file, const DiagnosticSink* sink)
-{
-    unsigned long block = static_cast<unsigned long>(at) + 1;
-    long blocks = static_cast<long>(file->header.blockCount);
-    switch (read) {
-    case BlocksRead::Whole:
-        return true;
-    case BlocksRead::CutShort:
-        ReportWarning(sink, "Error - block %lu of %ld is cut short\n", block, blocks);
-        return false;
-    case BlocksRead::Corrupted:
-        ReportWarning(sink, "Error - block %lu of %ld is corrupted\n", block, blocks);
-        return false;
-    case BlocksRead::NoMemory:
-        ReportError(sink, "malloc");
-        return false;
-    }
-    return false;
 }
 
 // Where the version-1 header of a prefixed file begins, from the prefix's own size
@@ -254,17 +327,23 @@ unsigned char* ReadRest(int fd, int64_t from, int64_t limit, uint32_t* size)
 }
 
 // Reads the rest of a file in the version-1 layout: the header at
-// format.signatureOffset is in file->header, file->data is null. The file's bytes
-// are read whole, then inflated block by block. False (with the reason
-// reported) when memory runs out or a block the data needs is cut short or
-// corrupted.
-bool ReadVersioned(int fd, ReplayFile* file, const DiagnosticSink* sink)
+// format.signatureOffset is in file->header, file->data is null. The file's
+// bytes up to its stated size are read whole, then inflated block by block.
+// False when memory runs out (*wanted) or the blocks are damaged (*damage) and
+// the rules are not lenient.
+bool ReadVersioned(int fd, ReplayFile* file, bool lenient, Damage* damage, uint64_t* wanted)
 {
     int64_t firstBlock = static_cast<int64_t>(file->format.signatureOffset) + file->format.headerSize;
+    // Nothing beyond the size the header states is read; what lies there is no
+    // part of the replay.
+    uint32_t stated = ReadU32(reinterpret_cast<const unsigned char*>(&file->header) + 0x20);
+    int64_t limit = stated > file->format.headerSize ? stated - file->format.headerSize : 0;
     uint32_t size = 0;
-    unsigned char* bytes = ReadRest(fd, firstBlock, UINT32_MAX, &size);
-    if (bytes == nullptr)
-        return ReportBlocksRead(BlocksRead::NoMemory, 0, file, sink);
+    unsigned char* bytes = ReadRest(fd, firstBlock, limit, &size);
+    if (bytes == nullptr) {
+        *wanted = static_cast<uint64_t>(limit);
+        return false;
+    }
 
     // The first block header tells its own size by its checksum; the version tells
     // it when the checksum cannot.
@@ -272,10 +351,18 @@ bool ReadVersioned(int fd, ReplayFile* file, const DiagnosticSink* sink)
     if (headerSize != 0)
         file->format.blockHeaderSize = headerSize;
 
-    size_t at = 0;
-    BlocksRead read = ReadVersionedBlocks(bytes, size, file, &at);
+    bool read = ReadVersionedBlocks(bytes, size, file, lenient, damage, wanted);
     free(bytes);
-    return ReportBlocksRead(read, at, file, sink);
+    return read;
+}
+
+// Whether the version-1 header at the file's signature passes its CRC.
+bool VersionedHeaderCrcOk(int fd, const ReplayFile* file)
+{
+    unsigned char header[68];
+    long at = static_cast<long>(file->format.signatureOffset);
+    return _lseek(fd, at, SEEK_SET) == at && ReadFully(fd, header, sizeof header) == sizeof header &&
+           ContainerHeaderCrcOk(header, sizeof header);
 }
 
 // The version-1 header behind a prefix of the file, into file: true when there
@@ -336,14 +423,39 @@ void Refuse(FileOutcome* outcome, FileProblem problem, int error, bool report, c
     case FileProblem::CannotRead:
         ReportError(sink, "read");
         break;
+    case FileProblem::NotReplay:
+        ReportWarning(sink, "read: not a replay file\n");
+        break;
+    case FileProblem::Damaged:
+    case FileProblem::NoMemory:
     case FileProblem::None:
         break;
     }
 }
 
+// The damage said to the sink, unless the caller says it.
+void ReportDamage(const Damage& damage, bool report, const DiagnosticSink* sink)
+{
+    if (!report || damage.kind == DamageKind::None)
+        return;
+    char text[96];
+    DamageText(damage, text, sizeof text);
+    ReportWarning(sink, "Error - %s\n", text);
+}
+
+// Whether the first bytes of a file (got of them) could begin a replay: the
+// signature, or a prefix that may hold one.
+bool MayBeReplay(const unsigned char* first, unsigned got)
+{
+    static const char kSignatureText[] = "Warcraft III recorded game\x1A";
+    size_t compared = got < kSignatureSize ? got : kSignatureSize;
+    return memcmp(first, kSignatureText, compared) == 0 || (got >= 4 && memcmp(first, "GRBN", 4) == 0) ||
+           (got < 4 && memcmp(first, "GRBN", got) == 0);
+}
+
 }  // namespace
 
-ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOutcome* outcome)
+ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOutcome* outcome, const ReadRules& rules)
 {
     FileOutcome own;
     const bool report = sink == nullptr || !sink->fileProblemsTold;
@@ -351,6 +463,7 @@ ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOut
     *told = FileOutcome();
     if (path == nullptr)
         return nullptr;
+    const bool signatureRequired = rules.signatureRequired && !rules.lenient;
 
     long long fileSize = 0;
     bool notRegular = false;
@@ -364,19 +477,26 @@ ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOut
     ReplayFile* file = static_cast<ReplayFile*>(malloc(sizeof(ReplayFile)));
     if (file == nullptr) {
         ReportError(sink, "malloc");
+        told->memoryWanted = sizeof(ReplayFile);
+        Refuse(told, FileProblem::NoMemory, 0, false, sink);
         _close(fd);
         return nullptr;
     }
     file->data = nullptr;
+    file->dataLength = 0;
+    file->damage = Damage();
 
     bool failed = false;
     unsigned got = ReadFully(fd, &file->header, kHeaderSize, &failed);
     if (got != kHeaderSize) {
         int error = errno;
+        bool replay = MayBeReplay(reinterpret_cast<const unsigned char*>(&file->header), got);
         _close(fd);
         free(file);
         if (failed)
             Refuse(told, FileProblem::CannotRead, error, report, sink);
+        else if (got != 0 && signatureRequired && !replay)
+            Refuse(told, FileProblem::NotReplay, 0, report, sink);
         else
             Refuse(told, got == 0 ? FileProblem::Empty : FileProblem::CutShort, 0, report, sink);
         return nullptr;
@@ -384,18 +504,52 @@ ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOut
 
     file->format = TellFormat(reinterpret_cast<const unsigned char*>(&file->header), kHeaderSize);
     bool versioned = VersionedContainer(file->format) || FindPrefixedHeader(fd, file);
+    if (!versioned && !file->format.signature) {
+        if (signatureRequired) {
+            _close(fd);
+            free(file);
+            Refuse(told, FileProblem::NotReplay, 0, report, sink);
+            return nullptr;
+        }
+        // Read the classic way, as asked; a lenient reader says so.
+        if (rules.lenient)
+            file->damage.kind = DamageKind::NoSignature;
+    }
+    // A header that fails its CRC says nothing reliable of the file's size. One
+    // that says it is 68 bytes long, but whose version or patch no reading
+    // places, is a version-1 header that a change has made unreadable, unless
+    // its CRC says otherwise.
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(&file->header);
+    bool saysVersioned = file->format.signature && ReadU32(raw + 0x1C) == 0x44 && signatureRequired;
+    if ((versioned || saysVersioned) && !VersionedHeaderCrcOk(fd, file)) {
+        NoteDamage(&file->damage, DamageKind::HeaderChecksum, 0, file);
+        if (!rules.lenient) {
+            told->damage = file->damage;
+            _close(fd);
+            free(file);
+            Refuse(told, FileProblem::Damaged, 0, false, sink);
+            ReportDamage(told->damage, report, sink);
+            return nullptr;
+        }
+    }
     // Said beside the record where one comes back: a classic file keeps the
     // blocks it holds whole, for whoever shows cut files.
     if (ShorterThanDeclared(*file, fileSize))
         told->problem = FileProblem::CutShort;
+    uint64_t wanted = 0;
     if (versioned) {
-        // A cut file's block message would say again what the caller says.
-        DiagnosticSink quiet = sink != nullptr ? *sink : DiagnosticSink();
-        quiet.quiet = true;
-        bool cutAndTold = !report && told->problem == FileProblem::CutShort;
-        bool read = ReadVersioned(fd, file, cutAndTold ? &quiet : sink);
+        bool read = ReadVersioned(fd, file, rules.lenient, &file->damage, &wanted);
         _close(fd);
+        told->damage = file->damage;
+        ReportDamage(file->damage, report, sink);
         if (!read) {
+            if (wanted != 0) {
+                ReportError(sink, "malloc");
+                told->memoryWanted = wanted;
+                told->problem = FileProblem::NoMemory;
+            } else if (told->problem != FileProblem::CutShort) {
+                told->problem = FileProblem::Damaged;
+            }
             ReleaseReplayFile(file);
             return nullptr;
         }
@@ -406,20 +560,77 @@ ReplayFile* ReadReplayFile(const char* path, const DiagnosticSink* sink, FileOut
     _lseek(fd, kHeaderSize, SEEK_SET);
 
     // Zero-filled, so bytes that no block writes read as 0 rather than as
-    // leftovers; calloc also spares touching a large buffer page by page. A
-    // byte is asked for at least, as calloc(0) may give null.
+    // leftovers; calloc also spares touching a large buffer page by page, so the
+    // pages that no block or walk reaches cost nothing. A byte is asked for at
+    // least, as calloc(0) may give null.
     uint32_t dataSize = file->header.dataSize;
     file->data = static_cast<unsigned char*>(calloc(dataSize != 0 ? dataSize : 1, 1));
     if (file->data == nullptr) {
         ReportError(sink, "malloc");
+        told->memoryWanted = dataSize;
+        told->problem = FileProblem::NoMemory;
         _close(fd);
         free(file);
         return nullptr;
     }
+    file->dataLength = dataSize;
 
     ReadBlocks(fd, file, sink);
     _close(fd);
+    if (rules.lenient)
+        told->damage = file->damage;
     return file;
+}
+
+void DamageText(const Damage& damage, char* text, size_t size)
+{
+    unsigned long block = damage.block;
+    unsigned long blocks = damage.blocks;
+    switch (damage.kind) {
+    case DamageKind::None:
+        snprintf(text, size, "no damage");
+        return;
+    case DamageKind::HeaderChecksum:
+        snprintf(text, size, "the header fails its checksum");
+        return;
+    case DamageKind::BlockChecksum:
+        snprintf(text, size, "block %lu of %lu fails its checksum", block, blocks);
+        return;
+    case DamageKind::BlockCorrupted:
+        snprintf(text, size, "block %lu of %lu is corrupted", block, blocks);
+        return;
+    case DamageKind::BlockCutShort:
+        snprintf(text, size, "block %lu of %lu is cut short", block, blocks);
+        return;
+    case DamageKind::DataShort:
+        snprintf(text, size, "the blocks hold less than the header declares");
+        return;
+    case DamageKind::NoSignature:
+        snprintf(text, size, "not a replay file");
+        return;
+    }
+    snprintf(text, size, "damaged");
+}
+
+const char* DamageReason(DamageKind kind)
+{
+    switch (kind) {
+    case DamageKind::None:
+        return "none";
+    case DamageKind::HeaderChecksum:
+        return "header checksum";
+    case DamageKind::BlockChecksum:
+        return "checksum";
+    case DamageKind::BlockCorrupted:
+        return "inflate";
+    case DamageKind::BlockCutShort:
+        return "cut short";
+    case DamageKind::DataShort:
+        return "short data";
+    case DamageKind::NoSignature:
+        return "no signature";
+    }
+    return "damaged";
 }
 
 void ReleaseReplayFile(ReplayFile* file)

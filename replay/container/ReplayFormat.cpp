@@ -2,30 +2,12 @@
 
 #include <cstring>
 
-#include <zlib.h>
-
 #include "base/LittleEndian.h"
+#include "container/Checksums.h"
 
 namespace {
 
 const char kSignature[kSignatureSize] = "Warcraft III recorded game\x1A";  // and its NUL
-
-// The two checksums of a block header: CRC-32 folded to 16 bits.
-uint16_t Folded(const unsigned char* bytes, size_t size)
-{
-    uLong crc = crc32(0L, bytes, static_cast<uInt>(size));
-    return static_cast<uint16_t>((crc ^ (crc >> 16)) & 0xFFFF);
-}
-
-bool HeaderChecksumMatches(const unsigned char* first, size_t headerSize)
-{
-    unsigned char copy[12];
-    memcpy(copy, first, headerSize);
-    size_t at = headerSize - 4;  // header checksum, then data checksum
-    uint16_t stored = ReadU16(copy + at);
-    memset(copy + at, 0, 4);
-    return Folded(copy, headerSize) == stored;
-}
 
 // Where a version-1 header is placed: the first row that holds its patch (or,
 // when the patch field is no patch number, its build) and whose minimum build it
@@ -135,8 +117,8 @@ ReplayFormat TellFormat(const unsigned char* bytes, size_t size)
 
 uint32_t BlockHeaderSizeByChecksum(const unsigned char* first, size_t size)
 {
-    bool eight = size >= 8 && HeaderChecksumMatches(first, 8);
-    bool twelve = size >= 12 && HeaderChecksumMatches(first, 12);
+    bool eight = size >= 8 && BlockHeaderSumOk(first, 8);
+    bool twelve = size >= 12 && BlockHeaderSumOk(first, 12);
     if (eight == twelve)
         return 0;
     return eight ? 8 : 12;

@@ -160,7 +160,7 @@ PlayerNode* Begin(Walk* walk, GameInfo* info, const ReplayFile* file, int32_t* d
     if (info == nullptr || file == nullptr || file->data == nullptr || dataStart == nullptr)
         return nullptr;
     Clear(info, version, durationMs);
-    *walk = Walk{info, HeaderCursor(file->data, file->header.dataSize), dataStart, sink};
+    *walk = Walk{info, HeaderCursor(file->data, file->dataLength), dataStart, sink};
     int32_t size;
     PlayerNode* host = ReadHost(*walk, kHostRecordOffset, &size);
     if (host != nullptr)

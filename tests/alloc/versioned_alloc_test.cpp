@@ -3,12 +3,17 @@
 // leaks (LeakSanitizer, in the sanitizer build).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "FailingAllocator.h"
 #include "Replay.h"
 #include "TextRules.h"
+#include "base/LittleEndian.h"
+#include "container/Checksums.h"
 #include "VersionWriter.h"
 
 using namespace fixture;
@@ -99,4 +104,58 @@ TEST(AllocationFailure, EveryAllocationOfAVersionedLoadFailsCleanly)
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(shorter, 0);
+}
+
+namespace {
+
+size_t LargestAllocation(const std::string& path, bool lenient, bool* loaded)
+{
+    Replay replay;
+    replay.rules.lenient = lenient;
+    testing::internal::CaptureStderr();
+    failing::Arm(0);
+    *loaded = LoadReplay(&replay, path.c_str());
+    std::vector<failing::Call> seen = failing::Disarm();
+    testing::internal::GetCapturedStderr();
+    size_t largest = 0;
+    for (const failing::Call& call : seen)
+        largest = call.size > largest ? call.size : largest;
+    return largest;
+}
+
+}  // namespace
+
+// No buffer is sized by a header field beyond what the bytes present can give: a
+// declared data size of 0xFFFFFFFF, and a file of 5 GiB whose replay fills its
+// first bytes and whose header states that size.
+TEST(AllocationBound, HeaderFieldsDoNotSizeBuffers)
+{
+    Bytes bytes = ReforgedReplay();
+    const size_t blocks = ReadU32(bytes.data() + 0x2C);
+    // The file's bytes and per block at most 8192 bytes of data, or what the
+    // intact file's load asks for at most (its entries).
+    std::string intactPath = WriteTempFile(bytes, "alloc-intact.w3g");
+    bool intactLoaded = false;
+    size_t intact = LargestAllocation(intactPath, false, &intactLoaded);
+    ASSERT_TRUE(intactLoaded);
+    const size_t bound = std::max(bytes.size() + blocks * 8192, intact);
+
+    Bytes huge = bytes;
+    huge[0x28] = huge[0x29] = huge[0x2A] = huge[0x2B] = 0xFF;
+    WriteContainerHeaderCrc(huge.data(), 68);
+    std::string hugePath = WriteTempFile(huge, "alloc-huge-size.w3g");
+    for (bool lenient : {false, true}) {
+        SCOPED_TRACE(lenient ? "lenient" : "strict");
+        bool loaded = false;
+        EXPECT_LE(LargestAllocation(hugePath, lenient, &loaded), bound);
+        EXPECT_EQ(loaded, lenient);  // the blocks hold less than the header declares
+    }
+
+    std::string sparsePath = WriteTempFile(bytes, "alloc-sparse.w3g");
+    ASSERT_EQ(truncate(sparsePath.c_str(), 5LL << 30), 0);
+    bool loaded = false;
+    size_t largest = LargestAllocation(sparsePath, false, &loaded);
+    EXPECT_TRUE(loaded);
+    EXPECT_LE(largest, bound);
+    unlink(sparsePath.c_str());
 }

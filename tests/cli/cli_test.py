@@ -14,8 +14,10 @@ import re
 import shutil
 import subprocess
 import sys
+import struct
 import unicodedata
 import unittest
+import zlib
 
 CLI = None
 FOLDER = None
@@ -603,7 +605,7 @@ class Failures(unittest.TestCase):
                     self.assertIn(word, out)
                 text = out.decode()
                 listed = re.findall(r"^  (?:-\w,)?(--[\w-]+)", text.split("Options:\n")[1].split("\n\n")[0], re.M)
-                self.assertEqual(listed, ["--help", "--summary", "--tsv", "--json", "--jsonl", "--jobs", "--html", "--version"])
+                self.assertEqual(listed, ["--help", "--summary", "--tsv", "--json", "--jsonl", "--jobs", "--html", "--lenient", "--version"])
                 examples = text.split("Examples:\n")[1].split("\n\n")[0]
                 for option in listed + ["--"]:
                     self.assertRegex(examples, r"vesmark-cli .*" + re.escape(option) + r"( |$)", option)
@@ -625,6 +627,126 @@ class Failures(unittest.TestCase):
         with open("/dev/full", "wb") as full:
             code, out, err = run("--tsv", "basic.w3g", stdout=full)
         self.assertEqual((code, err), (1, "vesmark-cli: cannot write the output: No space left on device\n"))
+
+def fold(crc):
+    return (crc ^ (crc >> 16)) & 0xFFFF
+
+
+def damaged_copies():
+    """Copies of random.w3g (a 1.26 file: 68-byte header, 8-byte block headers)
+    with one thing wrong each, and the text each view names it by."""
+    whole = open("random.w3g", "rb").read()
+    first = 0x44
+
+    def write(name, data):
+        with open(name, "wb") as f:
+            f.write(bytes(data))
+        return name
+
+    header = bytearray(whole)
+    header[0x40] ^= 0x01  # the stored CRC itself: nothing else changes
+    data = bytearray(whole)
+    data[first + 6] ^= 0x01  # the block's stored data checksum
+    inflate = bytearray(whole)
+    inflate[first + 8 + 3] ^= 0x10  # a byte of the block's stream, its checksums made right again
+    size = struct.unpack_from("<H", inflate, first)[0]
+    struct.pack_into("<HH", inflate, first + 4, 0, 0)
+    head = fold(zlib.crc32(bytes(inflate[first:first + 8])))
+    struct.pack_into("<HH", inflate, first + 4, head, fold(zlib.crc32(bytes(inflate[first + 8:first + 8 + size]))))
+    signature = bytearray(whole)
+    signature[3] ^= 0x01
+    return [
+        (write("damaged-header.w3g", header), "damaged: the header fails its checksum"),
+        (write("damaged-block.w3g", data), "damaged: block 1 of 1 fails its checksum"),
+        (write("damaged-stream.w3g", inflate), "damaged: block 1 of 1 is corrupted"),
+        (write("no-signature.w3g", signature), "not a replay file"),
+        (write("text.w3g", b"Not a replay, but text of some length.\n" * 4), "not a replay file"),
+    ]
+
+
+class Refusals(unittest.TestCase):
+    def test_each_refusal_in_every_view(self):
+        for path, error in damaged_copies():
+            not_replay = error == "not a replay file"
+            for view in ([], ["--json"], ["--summary"], ["--tsv"], ["--html"]):
+                with self.subTest(path=path, view=view):
+                    status, out, err = run(*view, path)
+                    if view == ["--tsv"] and not_replay:
+                        # Read as the classic reading reads any file.
+                        self.assertNotIn("not a replay", err)
+                        continue
+                    shown = "This replay is corrupted" if view == ["--tsv"] else error
+                    self.assertEqual((status, out, err), (1, b"", path + ": " + shown + "\n"))
+            with self.subTest(path=path, view="--jsonl"):
+                status, out, err = run("--jsonl", path, "basic.w3g")
+                lines = [json.loads(line) for line in out.splitlines()]
+                self.assertEqual((status, lines[0], lines[1]["file"], err), (1, {"file": path, "error": error},
+                                                                             "basic.w3g", ""))
+
+    def test_lenient_shows_what_it_reads_and_names_the_damage(self):
+        copies = dict(damaged_copies())
+        intact = json.loads(run("--json", "random.w3g")[1])
+        status, out, err = run("--json", "--lenient", "damaged-header.w3g")
+        document = json.loads(out)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(document.pop("damage"), {"block": None, "reason": "header checksum",
+                                                  "text": "the header fails its checksum"})
+        self.assertEqual(document["players"], intact["players"])
+        self.assertEqual(document["actions"], intact["actions"])
+        status, out, err = run("--json", "--lenient", "--summary", "damaged-block.w3g")
+        self.assertEqual(json.loads(out)["damage"], {"block": 1, "reason": "checksum",
+                                                     "text": "block 1 of 1 fails its checksum"})
+        status, out, err = run("--lenient", "--summary", "damaged-block.w3g")
+        self.assertIn(b"\nWarning:  damaged: block 1 of 1 fails its checksum; shown as far as it reads\n", out)
+        status, out, err = run("--html", "--lenient", "damaged-block.w3g")
+        self.assertEqual(status, 0)
+        self.assertIn(b"block 1 of 1 fails its checksum", out)
+        # A file without the signature is read as the classic reading reads it.
+        self.assertEqual(run("--lenient", "--tsv", "no-signature.w3g"), run("--tsv", "no-signature.w3g"))
+        self.assertIn("not a replay", copies["no-signature.w3g"])
+        # Intact files have no damage member.
+        self.assertNotIn("damage", json.loads(run("--json", "--lenient", "random.w3g")[1]))
+
+    def test_control_characters_in_a_path_are_escaped(self):
+        name = "two\nlines\x1b.w3g"
+        with open(name, "wb") as f:
+            f.write(b"\x00" * 10)
+        self.assertEqual(run(name), (1, b"", "two\\nlines\\x1b.w3g: not a replay file\n"))
+        self.assertEqual(run("--tsv", name), (1, b"", "two\\nlines\\x1b.w3g: cut short\n"))
+        self.assertEqual(run("--jsonl", name)[1], b'{"file":"two\\nlines\\u001b.w3g","error":"not a replay file"}\n')
+
+    def test_output_file_is_put_in_place_at_the_end(self):
+        target = "kept.json"
+        with open(target, "wb") as f:
+            f.write(b"old\n")
+        self.assertEqual(run("--json", "-o", target, "damaged-block.w3g")[0], 1)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"old\n")
+        self.assertEqual(run("--json", "-o", target, "basic.w3g"), (0, b"", ""))
+        with open(target, "rb") as f:
+            self.assertEqual(json.loads(f.read())["file"], "basic.w3g")
+        self.assertEqual(glob.glob(target + ".*"), [])
+        # A write that fails leaves the file as it was, and no temporary one.
+        if os.path.exists("/dev/full") and os.access(".", os.W_OK):
+            status, out, err = run("--json", "-o", "/dev/full/x.json", "basic.w3g")
+            self.assertEqual(status, 1)
+            self.assertIn("cannot write /dev/full/x.json", err)
+
+    def test_page_policy_allows_only_its_own_script_and_style(self):
+        import base64
+        import hashlib
+        page = run("--html", "basic.w3g")[1].decode("ascii")
+        policy = re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"', page).group(1)
+        self.assertNotIn("unsafe-inline", policy)
+        for directive in ("base-uri 'none'", "form-action 'none'", "connect-src 'none'", "default-src 'none'"):
+            self.assertIn(directive, policy)
+        for tag, directive in (("style", "style-src"), ("script", "script-src")):
+            bodies = re.findall(r"<%s>(.*?)</%s>" % (tag, tag), page, re.S)
+            self.assertEqual(len(bodies), 1)
+            digest = base64.b64encode(hashlib.sha256(bodies[0].encode()).digest()).decode()
+            self.assertIn("%s 'sha256-%s'" % (directive, digest), policy)
+        self.assertIsNone(re.search(r"<[^>]*\son[a-z]+\s*=", page))
+        self.assertNotIn(".on", re.findall(r"<script>(.*?)</script>", page, re.S)[0].replace(".one", ""))
 
 
 def walk_replays(folder):

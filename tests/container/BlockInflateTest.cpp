@@ -108,8 +108,9 @@ TEST(VersionedBlocks, CutOrCorruptedBlocksFailTheLoadWithEitherInflater)
         } cases[] = {
             {"whole", whole, nullptr},
             {"streams ended by a sync flush", fileWith([](VersionedFileWriter& f) { f.SyncFlush(); }), nullptr},
-            {"an Adler-32 that does not match: nothing reads it",
-             fileWith([](VersionedFileWriter& f) { f.EditPayload(3, [](Bytes& p) { p.back() ^= 0xFF; }); }), nullptr},
+            {"an Adler-32 that does not match its stream's bytes",
+             fileWith([](VersionedFileWriter& f) { f.EditPayload(3, [](Bytes& p) { p.back() ^= 0xFF; }); }),
+             "corrupted"},
             {"bytes behind the last block", fileWith([](VersionedFileWriter& f) { f.Trailing(Bytes(40, 0x4E)); }),
              nullptr},
             {"cut inside the last block's stream", cut(whole, whole.size() - 10), "cut short"},

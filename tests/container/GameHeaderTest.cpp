@@ -444,8 +444,9 @@ TEST(ParseGameHeader, RefusesNoDataAndANegativePlayerCount)
     support::Output output = support::Capture([&] {
         EXPECT_FALSE(ParseGameHeader(&info, nullptr, &dataStart));
         ReplayFile noData;
-        memset(&noData, 0, sizeof noData);
+        noData = ReplayFile();
         noData.header.dataSize = 100;
+        noData.dataLength = 100;
         EXPECT_FALSE(ParseGameHeader(&info, &noData, &dataStart));
     });
     EXPECT_EQ(output.err, "");

@@ -27,8 +27,9 @@ public:
     MemoryFile(const fixture::Bytes& data, uint16_t version = 4, uint32_t durationMs = 0)
         : bytes_(data)
     {
-        memset(&file_, 0, sizeof file_);
+        file_ = ReplayFile();
         file_.header.dataSize = static_cast<uint32_t>(data.size());
+        file_.dataLength = file_.header.dataSize;
         file_.header.version = version;
         file_.header.durationMs = durationMs;
         file_.data = bytes_.data.get();

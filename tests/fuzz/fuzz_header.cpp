@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.header.version = data[0];
     file.header.durationMs = 1000u * data[1];
     file.header.dataSize = static_cast<uint32_t>(size - 2);
+    file.dataLength = file.header.dataSize;
     // Exactly dataSize bytes, so that any read past the end is seen.
     file.data = static_cast<unsigned char*>(malloc(size - 2 == 0 ? 1 : size - 2));
     FUZZ_CHECK(file.data != nullptr);

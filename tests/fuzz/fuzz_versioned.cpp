@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.format.observerTeam = data[0] & 0x80 ? 24 : 12;
     bool renumbered = (data[0] & 0x40) != 0;
     file.header.dataSize = static_cast<uint32_t>(size - 1);
+    file.dataLength = file.header.dataSize;
     // Exactly dataSize bytes, so that any read past the end is seen.
     file.data = static_cast<unsigned char*>(malloc(size - 1 == 0 ? 1 : size - 1));
     FUZZ_CHECK(file.data != nullptr);

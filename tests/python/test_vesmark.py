@@ -266,3 +266,66 @@ def test_story_of_real_replays_as_objects():
             assert [h.object for h in player.heroes] == [h["object"] for h in member["heroes"]]
             assert player.result == member["result"] and player.left_ms == member["leftMs"]
     assert chats > 0 and mmds > 0
+
+
+def _fold(crc):
+    return (crc ^ (crc >> 16)) & 0xFFFF
+
+
+def test_refusals_raise_what_the_cli_says_and_lenient_reads(fixtures):
+    import struct
+    import zlib
+    whole = (fixtures / "random.w3g").read_bytes()
+    header = bytearray(whole)
+    header[0x40] ^= 1  # the header's stored CRC
+    block = bytearray(whole)
+    block[0x44 + 6] ^= 1  # the first block's stored data checksum
+    cases = [
+        ("damaged-header.w3g", bytes(header), "damaged: the header fails its checksum", "header checksum"),
+        ("damaged-block.w3g", bytes(block), "damaged: block 1 of 1 fails its checksum", "checksum"),
+        ("text.w3g", b"plain text, no replay\n" * 5, "not a replay file", None),
+    ]
+    intact = vesmark.load(str(fixtures / "random.w3g")).to_dict()
+    for name, data, error, reason in cases:
+        path = fixtures / name
+        path.write_bytes(data)
+        with pytest.raises(vesmark.ReplayError) as raised:
+            vesmark.load(str(path))
+        assert str(raised.value) == "%s: %s" % (path, error)
+        assert cli("--json", str(path)).stderr.decode() == str(raised.value) + "\n"
+        with pytest.raises(vesmark.ReplayError) as raised:
+            vesmark.loads(data, name)
+        assert str(raised.value) == "%s: %s" % (name, error)
+        if reason is not None:
+            read = vesmark.load(str(path), lenient=True)
+            assert read.damage.block in (None, 1) and read.damage["reason"] == reason
+            document = read.to_dict()
+            assert document.pop("damage")["reason"] == reason
+            assert document["actions"] == intact["actions"]
+            assert vesmark.loads(data, name, lenient=True).damage["reason"] == reason
+    assert vesmark.load(str(fixtures / "random.w3g")).damage is None
+
+
+def test_arguments_are_checked_at_the_edge(fixtures):
+    data = (fixtures / "basic.w3g").read_bytes()
+    for call, kind in [
+        (lambda: vesmark.load(str(fixtures / "basic.w3g") + "\0junk"), ValueError),
+        (lambda: vesmark.loads(data, "a\0b"), ValueError),
+        (lambda: vesmark.loads(100), TypeError),
+        (lambda: vesmark.loads("text"), TypeError),
+        (lambda: vesmark.loads(memoryview(data)[::-1]), ValueError),
+        (lambda: vesmark._core.loads(memoryview(data)[::2], b"", False), ValueError),
+    ]:
+        with pytest.raises(kind):
+            call()
+    assert vesmark.loads(memoryview(bytearray(data)), "basic.w3g").to_dict() == \
+        vesmark.load(str(fixtures / "basic.w3g")).to_dict() | {"file": "basic.w3g"}
+
+
+def test_control_characters_in_a_path_are_escaped(tmp_path):
+    path = tmp_path / "two\nlines.w3g"
+    path.write_bytes(b"\0" * 10)
+    with pytest.raises(vesmark.ReplayError) as raised:
+        vesmark.load(str(path))
+    assert "\n" not in str(raised.value) and "two\\nlines.w3g: not a replay file" in str(raised.value)
+    assert raised.value.path == str(path)

@@ -44,10 +44,11 @@ struct Loaded {
     }
 };
 
-Loaded Load(const Bytes& bytes)
+Loaded Load(const Bytes& bytes, const ReadRules& rules = ReadRules())
 {
     Loaded loaded;
     loaded.replay->walkEveryCommandBlock = true;
+    loaded.replay->rules = rules;
     testing::internal::CaptureStderr();
     loaded.ok = LoadReplay(loaded.replay.get(), WriteTempFile(bytes).c_str());
     testing::internal::GetCapturedStderr();
@@ -202,7 +203,6 @@ TEST(VersionedContainer, BlockHeadersStreamsAndTrailingBytes)
         {"8-byte block headers with a 1.36 patch", bytesOf('F', [](VersionedFileWriter& f) { f.BlockHeaderSize(8); })},
         {"streams ended by a sync flush", bytesOf('F', [](VersionedFileWriter& f) { f.SyncFlush(); })},
         {"bytes behind the last block", bytesOf('E', [](VersionedFileWriter& f) { f.Trailing(Bytes(132, 0x4E)); })},
-        {"no checksum matches: the version decides", bytesOf('F', [](VersionedFileWriter& f) { f.SpoilHeaderChecksum(0); })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +211,21 @@ TEST(VersionedContainer, BlockHeadersStreamsAndTrailingBytes)
         EXPECT_EQ(loaded.Players(), (std::vector<std::string>{"Grubby Orc", "Moon Night Elf"}));
         EXPECT_EQ(loaded.ActionIds(), (std::vector<int>{0x12, 0x16, 0}));
     }
+
+    // No checksum of the first block header matches: that is damage; read
+    // leniently, the version decides the header's size.
+    Bytes spoiled = bytesOf('F', [](VersionedFileWriter& f) { f.SpoilHeaderChecksum(0); });
+    Loaded refused = Load(spoiled);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.replay->fileOutcome.problem, FileProblem::Damaged);
+    EXPECT_EQ(refused.replay->fileOutcome.damage.kind, DamageKind::BlockChecksum);
+    EXPECT_EQ(refused.replay->fileOutcome.damage.block, 1u);
+    ReadRules lenient;
+    lenient.lenient = true;
+    Loaded read = Load(spoiled, lenient);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.Players(), (std::vector<std::string>{"Grubby Orc", "Moon Night Elf"}));
+    EXPECT_EQ(read.ActionIds(), (std::vector<int>{0x12, 0x16, 0}));
 }
 
 TEST(VersionedContainer, AFileCutAnywhereIsRefusedOrShownAndNeverReadPastItsEnd)
