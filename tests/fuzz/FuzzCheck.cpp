@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "ReplayMutator.h"
 
 std::string WriteScratchFile(const uint8_t* data, size_t size)
 {
@@ -17,14 +16,4 @@ std::string WriteScratchFile(const uint8_t* data, size_t size)
         FUZZ_CHECK(fwrite(data, 1, size, f) == size);
     fclose(f);
     return path;
-}
-
-bool BeyondMemoryBound(const uint8_t* data, size_t size)
-{
-    const uint32_t kBound = 16u << 20;
-    ContainerView view;
-    if (ViewContainer(data, size, &view))
-        return view.dataSize > kBound && view.dataSize > view.yield;
-    // Without the signature the classic reading takes the size at 40 as it is.
-    return size >= 44 && (data[40] | data[41] << 8 | data[42] << 16 | static_cast<uint32_t>(data[43]) << 24) > kBound;
 }

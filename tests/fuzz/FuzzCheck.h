@@ -19,8 +19,3 @@
 // Writes the bytes to this process's scratch file and returns its path.
 std::string WriteScratchFile(const uint8_t* data, size_t size);
 
-// Whether the file declares more decompressed data than 16 MiB and than its
-// blocks present can yield. Until the reading bounds its buffers by the bytes
-// present, such a file costs gigabytes and explores nothing else: the targets
-// that read files skip it.
-bool BeyondMemoryBound(const uint8_t* data, size_t size);

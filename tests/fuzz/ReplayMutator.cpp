@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "container/Checksums.h"
+
 namespace {
 
 const char kSignature[] = "Warcraft III recorded game\x1A";  // and its 0x00: 28 bytes
@@ -39,23 +41,6 @@ void Put32(uint8_t* p, uint32_t v)
 bool SignatureAt(const uint8_t* data, size_t size, size_t at)
 {
     return at <= size && size - at >= 64 && memcmp(data + at, kSignature, sizeof kSignature) == 0;
-}
-
-// The header checksum of a block header of n bytes, its checksum field zero.
-uint16_t BlockHeaderChecksum(const uint8_t* head, size_t n)
-{
-    uint8_t copy[12];
-    memcpy(copy, head, n);
-    memset(copy + n - 4, 0, 4);
-    return FoldedCrc(copy, n);
-}
-
-uint32_t HeaderCrc(const uint8_t* header, size_t headerSize, size_t crcField)
-{
-    uint8_t copy[68];
-    memcpy(copy, header, headerSize);
-    memset(copy + crcField, 0, 4);
-    return static_cast<uint32_t>(crc32(0, copy, static_cast<uInt>(headerSize)));
 }
 
 // The block's data inflated as the reader does: up to its declared size from a
@@ -109,12 +94,6 @@ struct Random {
 
 }  // namespace
 
-uint16_t FoldedCrc(const uint8_t* data, size_t size)
-{
-    uint32_t crc = static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
-    return static_cast<uint16_t>(crc ^ (crc >> 16));
-}
-
 bool ViewContainer(const uint8_t* data, size_t size, ContainerView* view)
 {
     *view = ContainerView();
@@ -137,8 +116,8 @@ bool ViewContainer(const uint8_t* data, size_t size, ContainerView* view)
     // The block header size by the first one's checksum, else by the header.
     size_t first = at + view->headerSize;
     size_t left = size - first;
-    bool eight = left >= 8 && BlockHeaderChecksum(data + first, 8) == U16(data + first + 4);
-    bool twelve = left >= 12 && BlockHeaderChecksum(data + first, 12) == U16(data + first + 8);
+    bool eight = left >= 8 && BlockHeaderSumOk(data + first, 8);
+    bool twelve = left >= 12 && BlockHeaderSumOk(data + first, 12);
     if (eight != twelve)
         view->blockHeaderSize = eight ? 8 : 12;
     else
@@ -169,16 +148,16 @@ bool ChecksumsHold(const uint8_t* data, size_t size)
     ContainerView view;
     if (!ViewContainer(data, size, &view))
         return false;
-    const uint8_t* header = data + view.signature;
-    if (HeaderCrc(header, view.headerSize, view.headerSize - 4) != U32(data + view.crcAt))
+    if (!ContainerHeaderCrcOk(data + view.signature, static_cast<uint32_t>(view.headerSize)))
         return false;
     if (view.blocks.size() != static_cast<size_t>(view.blockCount > 0 ? view.blockCount : 0))
         return false;
-    size_t n = view.blockHeaderSize;
+    uint32_t n = static_cast<uint32_t>(view.blockHeaderSize);
     for (const ContainerBlock& block : view.blocks) {
         const uint8_t* head = data + block.at;
-        if (BlockHeaderChecksum(head, n) != U16(head + n - 4) ||
-            FoldedCrc(head + n, block.compressed) != U16(head + n - 2))
+        BlockSums right = ComputeBlockSums(head, n, head + n, block.compressed);
+        BlockSums stored = StoredBlockSums(head, n);
+        if (right.header != stored.header || right.data != stored.data)
             return false;
     }
     return true;
@@ -235,10 +214,8 @@ size_t MutateReplayBlock(uint8_t* data, size_t size, size_t maxSize, uint32_t se
             Put32(head, static_cast<uint32_t>(packed.size()));
             Put32(head + 4, static_cast<uint32_t>(used));
         }
-        if (checksums == Checksums::Rewritten) {
-            Put16(head + n - 2, FoldedCrc(head + n, packed.size()));
-            Put16(head + n - 4, BlockHeaderChecksum(head, n));
-        }
+        if (checksums == Checksums::Rewritten)
+            WriteBlockSums(head, static_cast<uint32_t>(n), head + n, static_cast<uint32_t>(packed.size()));
         int64_t dataSize = static_cast<int64_t>(view.dataSize) + static_cast<int64_t>(used) -
                            static_cast<int64_t>(block.decompressed);
         Put32(header + 0x28, dataSize < 0 ? 0 : static_cast<uint32_t>(dataSize));
@@ -248,6 +225,6 @@ size_t MutateReplayBlock(uint8_t* data, size_t size, size_t maxSize, uint32_t se
     // Where the header now says its CRC is (a changed version moves it).
     ContainerView now;
     if (checksums == Checksums::Rewritten && ViewContainer(data, size, &now))
-        Put32(data + now.crcAt, HeaderCrc(header, now.headerSize, now.headerSize - 4));
+        WriteContainerHeaderCrc(header, static_cast<uint32_t>(now.headerSize));
     return size;
 }

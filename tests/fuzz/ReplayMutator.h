@@ -8,8 +8,8 @@
 //   1: 68 bytes), 0x28 u32 decompressed size, 0x2C s32 block count; the header CRC-32
 //   (with its own field zero) at 0x3C (64 bytes) or 0x40 (68 bytes).
 // Block header, 8 bytes: u16 compressed, u16 decompressed, u16 header checksum,
-// u16 data checksum; 12 bytes: u32, u32, u16, u16. Checksums are CRC-32 folded to
-// 16 bits, of the block header with its checksums zero and of the zlib data.
+// u16 data checksum; 12 bytes: u32, u32, u16, u16. The checksums are computed
+// as container/Checksums.h computes them for the reader.
 #pragma once
 
 #include <cstddef>
@@ -42,9 +42,6 @@ bool ViewContainer(const uint8_t* data, size_t size, ContainerView* view);
 // The header CRC and the block checksums as the file stores them and as they
 // should be: true when all agree and every block declared is there.
 bool ChecksumsHold(const uint8_t* data, size_t size);
-
-// CRC-32 folded to the 16 bits of a block checksum.
-uint16_t FoldedCrc(const uint8_t* data, size_t size);
 
 enum class Checksums { Rewritten, AsTheyCome };
 

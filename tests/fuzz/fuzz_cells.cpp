@@ -14,8 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int column = static_cast<int8_t>(data[1]) % 6;
     int rowStep = data[2] + 1;
     int32_t extraRows = data[3];
-    if (BeyondMemoryBound(data + 4, size - 4))
-        return 0;
     std::string path = WriteScratchFile(data + 4, size - 4);
     Replay replay;
     LoadReplay(&replay, path.c_str());  // a failed scan still leaves rows to ask for

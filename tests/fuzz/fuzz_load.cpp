@@ -48,8 +48,6 @@ static void CheckLoaded(const Replay& replay)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (BeyondMemoryBound(data, size))
-        return 0;
     std::string path = WriteScratchFile(data, size);
     Replay replay;
     if (LoadReplay(&replay, path.c_str()))
