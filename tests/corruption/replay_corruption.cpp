@@ -84,6 +84,7 @@ std::string Document(const std::string& path, std::string* failure)
     static const DiagnosticSink quiet = Quiet();
     Replay replay;
     replay.diagnostics = &quiet;
+    replay.rules = CliReadRules(false, false);  // those of --json
     if (!LoadShown(&replay, path.c_str(), failure))
         return std::string();
     Output out(false);
