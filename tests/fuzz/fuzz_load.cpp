@@ -1,5 +1,6 @@
 // The whole load from a file's bytes: container, game header, scan, statistics,
-// and every cell text of the entries. Under libFuzzer most mutations go through
+// and every cell text of the entries; a file refused as damaged is read again by
+// the lenient rules. Under libFuzzer most mutations go through
 // the blocks' inflated data (ReplayMutator.h), so that they get past the checksums;
 // VESMARK_FUZZ_CHECKSUMS=rewritten or as-they-come keeps to one way of treating
 // them, unset mixes both with plain byte mutations.
@@ -50,12 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string path = WriteScratchFile(data, size);
     Replay replay;
-    if (LoadReplay(&replay, path.c_str()))
+    bool loaded = LoadReplay(&replay, path.c_str());
+    if (loaded)
         CheckLoaded(replay);
-    // A second load into the same replay releases the first one's contents
-    // (a small file shows it as well as a large one).
-    if (size <= 65536 && LoadReplay(&replay, path.c_str()))
-        CheckLoaded(replay);
+    // A second load into the same replay releases the first one's contents; by
+    // the lenient rules it reads what a damaged file holds (a small file shows
+    // the release as well as a large one).
+    if (!loaded || size <= 65536) {
+        replay.rules.lenient = true;
+        if (LoadReplay(&replay, path.c_str()))
+            CheckLoaded(replay);
+    }
     return 0;
 }
 
