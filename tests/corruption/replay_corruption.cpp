@@ -190,7 +190,8 @@ int main(int argc, char** argv)
     }
 
     const char* dir = getenv("TMPDIR");
-    std::string scratch = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : dir != nullptr ? dir : "/tmp") +
+    std::string scratch = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : dir != nullptr ? dir
+                                                                                                  : "/tmp") +
                           "/vesmark-corruption-" + std::to_string(getpid()) + ".w3g";
 
     // The later-reading files, each under its reading.

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-
 std::string WriteScratchFile(const uint8_t* data, size_t size)
 {
     static std::string path;

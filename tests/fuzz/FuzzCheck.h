@@ -18,4 +18,3 @@
 
 // Writes the bytes to this process's scratch file and returns its path.
 std::string WriteScratchFile(const uint8_t* data, size_t size);
-

@@ -27,8 +27,8 @@ struct ContainerView {
     size_t headerSize = 0;  // 64 or 68
     size_t crcAt = 0;       // offset of the header CRC in the file
     size_t blockHeaderSize = 0;
-    uint32_t dataSize = 0;  // as declared
-    int32_t blockCount = 0;  // as declared
+    uint32_t dataSize = 0;               // as declared
+    int32_t blockCount = 0;              // as declared
     std::vector<ContainerBlock> blocks;  // those whose bytes are all in the file
     // What the blocks present can yield: the sum of the smallest of each one's
     // declared size, the game's block size (8,192) and 1032 bytes for each
@@ -43,7 +43,8 @@ bool ViewContainer(const uint8_t* data, size_t size, ContainerView* view);
 // should be: true when all agree and every block declared is there.
 bool ChecksumsHold(const uint8_t* data, size_t size);
 
-enum class Checksums { Rewritten, AsTheyCome };
+enum class Checksums { Rewritten,
+                       AsTheyCome };
 
 // The mutator of the bytes of one block's inflated data (libFuzzer's
 // LLVMFuzzerMutate in the fuzzer): mutates data[0, size) in place within maxSize,

@@ -71,9 +71,12 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
 {
     static const char* const kMode = getenv("VESMARK_FUZZ_CHECKSUMS");
-    static const int kFixed = kMode == nullptr ? -1 : strcmp(kMode, "as-they-come") == 0 ? 1 : 0;
+    static const int kFixed = kMode == nullptr ? -1 : strcmp(kMode, "as-they-come") == 0 ? 1
+                                                                                         : 0;
     // Mixed: half rewritten, a quarter as they come, a quarter plain bytes.
-    int way = kFixed >= 0 ? kFixed : seed % 4 == 0 ? 2 : seed % 4 == 1 ? 1 : 0;
+    int way = kFixed >= 0 ? kFixed : seed % 4 == 0 ? 2
+                                 : seed % 4 == 1   ? 1
+                                                   : 0;
     if (way < 2) {
         Checksums checksums = way == 0 ? Checksums::Rewritten : Checksums::AsTheyCome;
         size_t mutated = MutateReplayBlock(data, size, maxSize, seed, checksums, LLVMFuzzerMutate);
