@@ -408,7 +408,6 @@ public:
         int status = 0;
         if (!inputs_.empty()) {
             BatchOptions batch;
-            batch.view = view_;
             batch.jobs = options_.jobs;
             batch.progress = options_.progress;
             sink_.notices = stderr;
