@@ -18,6 +18,7 @@
 #include "Load.h"
 #include "Output.h"
 #include "Replay.h"
+#include "Views.h"
 #include "base/Cores.h"
 #include "base/Diagnostics.h"
 #include "container/BlockInflate.h"
@@ -297,6 +298,35 @@ void WriteView(Output& out, const CollectedView& view)
     }
 }
 
+}  // namespace
+
+bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, std::string* line)
+{
+    Output out(false);
+    std::string failure = input.error;
+    if (failure.empty()) {
+        Replay replay;
+        replay.diagnostics = sink;
+        replay.tellStory = true;  // as --json tells it
+        replay.rules = CliReadRules(false, view.lenient);
+        if (LoadShown(&replay, input.path.c_str(), &failure)) {
+            ShowJson(out, replay, input.path.c_str(), view);
+            *line = std::move(out.Buffer());
+            return true;
+        }
+    }
+    std::string& text = out.Buffer();
+    text += '{';
+    JsonText(text, "file", input.path.c_str());
+    text += ',';
+    JsonText(text, "error", failure.c_str());
+    text += "}\n";
+    *line = std::move(text);
+    return false;
+}
+
+namespace {
+
 // What one input gave.
 struct Made {
     Made(Spares& spares, bool flowsInside) : view(spares, flowsInside) {}
@@ -304,6 +334,7 @@ struct Made {
     bool ready = false;
     std::string failure;   // why it could not be read: the core's text, as it is
     std::string messages;  // the core's diagnostics
+    std::string line;      // what render made, when the run has one
     CollectedView view;
 };
 
@@ -389,11 +420,26 @@ private:
         return OutputGoesOn(out_, &status_);
     }
 
+    // What render made for input i, handed to deliver; false ends the run.
+    bool Handed(size_t i, Made& made)
+    {
+        if (!made.loaded)
+            status_ = 1;
+        return options_.deliver(i, made.line, !made.loaded);
+    }
+
     // One file after the other on this thread, each shown straight into the output.
     bool InTurn()
     {
         for (size_t i = 0; i < inputs_.size(); ++i) {
             Made made(spares_, true);
+            if (options_.render) {
+                made.loaded = options_.render(i, &made.line);
+                if (!Handed(i, made))
+                    return false;
+                progress_.Done(i + 1);
+                continue;
+            }
             Replay replay;
             DiagnosticSink sink;
             Load(inputs_[i], &replay, &sink, &made);
@@ -426,7 +472,7 @@ private:
                 made = std::move(slot);
                 waiting_ -= made->view.Size();
             }
-            whole = Deliver(i, *made, [&] { WriteView(out_, made->view); });
+            whole = options_.deliver ? Handed(i, *made) : Deliver(i, *made, [&] { WriteView(out_, made->view); });
             spares_.Give(made->view.pieces);
             made.reset(new Made(spares_, !options_.errorLines));
             {
@@ -472,7 +518,9 @@ private:
                 ++next_;
             Made* made = slots_[i % window_].get();
             held.unlock();
-            {
+            if (options_.render) {
+                made->loaded = options_.render(i, &made->line);
+            } else {
                 Replay replay;
                 DiagnosticSink sink;
                 Load(inputs_[i], &replay, &sink, made);

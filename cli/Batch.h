@@ -10,7 +10,9 @@
 #include <vector>
 
 class Output;
+struct DiagnosticSink;
 struct Replay;
+struct ViewOptions;
 
 // One input: a file to read, or a folder of the walk that could not be listed
 // (error says why).
@@ -51,10 +53,20 @@ struct BatchOptions {
     const char* outPath = nullptr;  // -o; null for standard output
     // The view of a loaded replay into out; called on worker threads at once.
     std::function<void(Output& out, const Replay& replay, const char* path)> show;
+    // Another use of the runner (the archive): when set, render makes input i's
+    // line on a worker (false: an error line) in place of the load and show,
+    // and deliver takes the lines in input order on the calling thread in place
+    // of the output (false ends the run).
+    std::function<bool(size_t index, std::string* line)> render;
+    std::function<bool(size_t index, std::string& line, bool failed)> deliver;
 };
 
 // Shows every input, at most four a worker in flight (taken and not yet written),
 // so the memory stays bounded whatever their number. Returns the exit status: 0
 // when every input was shown, 1 when one failed or the output could not be
 // written (said on standard error; a closed pipe ends the run quietly).
+// --json's document of input as one line into line; false with the line
+// {"file": ..., "error": ...} instead.
+bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, std::string* line);
+
 int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options);

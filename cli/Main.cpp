@@ -22,6 +22,9 @@
 
 #include "Batch.h"
 #include "Html.h"
+#ifdef VESMARK_WITH_SQLITE
+#include "Index.h"
+#endif
 #include "Output.h"
 #include "Replay.h"
 #include "Views.h"
@@ -51,6 +54,11 @@ const char kFooter[] =
     "  vesmark-cli --json game.w3g > game.json  the game as one JSON document\n"
     "  vesmark-cli --jsonl --jobs 4 --summary replays/ > games.jsonl\n"
     "                                           a folder of replays, 4 at a time\n"
+    "  vesmark-cli --index games.db --with-actions replays/\n"
+    "                                           replays/ into an archive, every action\n"
+    "                                           too (again: only what changed)\n"
+    "  vesmark-cli --query games.db \"SELECT map, count(*) FROM games GROUP BY map\"\n"
+    "                                           a question to the archive\n"
     "  vesmark-cli --html game.w3g -o game.html\n"
     "                                           a page of the game for a browser\n"
     "  vesmark-cli --lenient --json damaged.w3g what a damaged replay still holds\n"
@@ -82,7 +90,9 @@ enum class Format { Human,
                     Tsv,
                     Json,
                     Jsonl,
-                    Html };
+                    Html,
+                    Index,
+                    Query };
 
 // What the command line asks for. A new option is a member here and a line in
 // ParseOptions.
@@ -91,6 +101,8 @@ struct CliOptions {
     ViewOptions view;
     unsigned jobs = 0;    // cores to use; 0 for every one
     std::string outPath;  // -o; empty for standard output
+    std::string archive;  // --index, --query: the database
+    bool withActions = false;  // --index
     std::vector<std::string> files;
 };
 
@@ -112,7 +124,8 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
     app.footer(kFooter);
     app.set_help_flag("-h,--help", "show this help and exit");
     bool version = false, summary = false, tsv = false, json = false, jsonl = false, html = false, lenient = false;
-    std::string jobs;
+    std::string jobs, index, query;
+    bool withActions = false;
     app.add_flag("--summary", summary, "leave out the actions");
     app.add_flag("--tsv", tsv,
                  "tab-separated records for scripts, one a line:\n"
@@ -131,6 +144,15 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
                  "on all cores, written in order; an input that cannot\n"
                  "be read gets {\"file\": ..., \"error\": ...}; a progress\n"
                  "line on standard error when that is a terminal");
+    app.add_option("--index", index,
+                   "read the replays (files and folders, as --jsonl) into\n"
+                   "the SQLite archive DB (docs/archive.md): only the files\n"
+                   "it does not hold as they are now; a file gone from disk\n"
+                   "is marked vanished")
+        ->type_name("DB");
+    app.add_flag("--with-actions", withActions, "with --index: every action and its parts too");
+    app.add_option("--query", query, "run the SQL given as the one argument on the archive\nDB, read-only, and print the result as a table")
+        ->type_name("DB");
     app.add_option("--jobs", jobs,
                    "read N files at a time, each inflated on the cores\n"
                    "left over (default and 0: one per core)")
@@ -168,7 +190,9 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
         bool given;
         const char* name;
         Format format;
-    } formats[] = {{tsv, "--tsv", Format::Tsv}, {json, "--json", Format::Json}, {jsonl, "--jsonl", Format::Jsonl}, {html, "--html", Format::Html}};
+    } formats[] = {{tsv, "--tsv", Format::Tsv},       {json, "--json", Format::Json},
+                   {jsonl, "--jsonl", Format::Jsonl}, {html, "--html", Format::Html},
+                   {!index.empty(), "--index", Format::Index}, {!query.empty(), "--query", Format::Query}};
     const Given* first = nullptr;
     for (const Given& format : formats) {
         if (!format.given)
@@ -181,6 +205,10 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
         options->format = first->format;
     options->view.withActions = !summary;
     options->view.lenient = lenient;
+    options->archive = !index.empty() ? index : query;
+    options->withActions = withActions;
+    if (withActions && index.empty())
+        return UsageError("--with-actions goes with --index");
     if (!jobs.empty()) {
         char* end = nullptr;
         unsigned long count = strtoul(jobs.c_str(), &end, 10);
@@ -189,10 +217,14 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
                               jobs + "'");
         options->jobs = static_cast<unsigned>(count);
     }
+    if (!query.empty() && options->files.size() != 1)
+        return UsageError("--query takes one SQL text");
     if (options->files.empty())
         return UsageError("no replay file given");
     if (html && options->files.size() > 1)
         return UsageError("--html shows one replay");
+    if ((!index.empty() || !query.empty()) && !options->outPath.empty())
+        return UsageError(std::string("-o does not go with ") + first->name);
     return -1;
 }
 
@@ -237,6 +269,9 @@ BatchOptions RunOptions(const CliOptions& options)
     case Format::Html:
         run.show = [](Output& out, const Replay& replay, const char* path) { ShowHtml(out, replay, path); };
         break;
+    case Format::Index:
+    case Format::Query:
+        break;  // the archive's own run
     }
     return run;
 }
@@ -254,6 +289,23 @@ static int Run(int argc, char** argv)
     int parsed = ParseOptions(argc, argv, &options);
     if (parsed >= 0)
         return parsed;
+
+    if (options.format == Format::Index || options.format == Format::Query) {
+#ifdef VESMARK_WITH_SQLITE
+        if (options.format == Format::Query)
+            return RunQuery(options.archive, options.files[0]);
+        IndexOptions index;
+        index.withActions = options.withActions;
+        index.lenient = options.view.lenient;
+        index.jobs = options.jobs;
+        index.progress = IsTerminal(stderr);
+        return RunIndex(options.archive, options.files, index);
+#else
+        fprintf(stderr, "vesmark-cli: %s: not in this build (it has no SQLite)\n",
+                options.format == Format::Index ? "--index" : "--query");
+        return kExitFailed;
+#endif
+    }
     // --jsonl walks folders; the other views take each argument as a file.
     std::vector<BatchInput> inputs =
         options.format == Format::Jsonl ? BatchInputs(options.files) : FileInputs(options.files);

@@ -651,7 +651,8 @@ class Failures(unittest.TestCase):
                     self.assertIn(word, out)
                 text = out.decode()
                 listed = re.findall(r"^  (?:-\w,)?(--[\w-]+)", text.split("Options:\n")[1].split("\n\n")[0], re.M)
-                self.assertEqual(listed, ["--help", "--summary", "--tsv", "--json", "--jsonl", "--jobs", "--html", "--lenient", "--version"])
+                self.assertEqual(listed, ["--help", "--summary", "--tsv", "--json", "--jsonl", "--index", "--with-actions",
+                                          "--query", "--jobs", "--html", "--lenient", "--version"])
                 examples = text.split("Examples:\n")[1].split("\n\n")[0]
                 for option in listed + ["--"]:
                     self.assertRegex(examples, r"vesmark-cli .*" + re.escape(option) + r"( |$)", option)

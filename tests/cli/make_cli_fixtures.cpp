@@ -1,5 +1,6 @@
 // Writes the replays that cli_test.py shows with vesmark-cli, into the folder given.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -182,12 +183,45 @@ Bytes RandomPick()
     return VersionedReplayBytes(plan);
 }
 
+// Game number of an archive of distinct games: its own seed, duration, and
+// actions, so that no two share a game id.
+Bytes ArchiveGame(uint32_t number)
+{
+    VersionedReplayPlan plan = TwoPlayersPlan('E');
+    plan.header.gameName = "BNet";
+    plan.header.seed = 1000 + number;
+    plan.header.slots[1].colour = 1;
+    Bytes wisp = AbilityAction('E', 0x10, 0x40, OrderCode("ewsp"));
+    VersionedDataWriter data;
+    data.StartBlocks();
+    for (uint32_t i = 0; i < 1 + number % 7; ++i)
+        data.TimeSlot(0x1F, 250 + 1000 * i, {CommandBlock(1 + i % 2, wisp)});
+    plan.data = data.LeaveGame(2).Raw({0x00}).Get();
+    plan.durationMs = 60000 + 1000 * (number % 50);
+    return VersionedReplayBytes(plan);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // --archive N FOLDER: N distinct games, FOLDER/gNNNNN.w3g.
+    if (argc == 4 && std::string(argv[1]) == "--archive") {
+        unsigned long count = strtoul(argv[2], nullptr, 10);
+        try {
+            for (unsigned long i = 0; i < count; ++i) {
+                char name[32];
+                snprintf(name, sizeof name, "/g%05lu.w3g", i);
+                WriteFileBytes(std::string(argv[3]) + name, ArchiveGame(static_cast<uint32_t>(i)));
+            }
+        } catch (const std::exception& e) {
+            fprintf(stderr, "make_cli_fixtures: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: make_cli_fixtures FOLDER\n");
+        fprintf(stderr, "usage: make_cli_fixtures FOLDER | --archive N FOLDER\n");
         return 2;
     }
     std::string folder = argv[1];
