@@ -4,7 +4,7 @@ incremental runs, a kill at random points, and docs/archive.md's queries.
 
 Usage: archive_test.py VESMARK_CLI MAKE_CLI_FIXTURES WORK_FOLDER
 VESMARK_KILL_POINTS (default 3) sets how many kills the kill test makes;
-scripts/archive-kill-test runs it with 20.
+VESMARK_KILL_POINTS=20 gives the full run.
 """
 import json
 import os
