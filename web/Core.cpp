@@ -39,8 +39,10 @@ extern "C" {
 
 // Reads `size` bytes as the replay called `name` (the name stands where the CLI
 // shows the path). view 0: the --json document; 1: the page's game, a newline,
-// and its rows. 1 with the text in vesmark_text, or 0 with the failure there.
-EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* bytes, size_t size, int view)
+// and its rows. options: kSummary and kLenient, as --summary and --lenient.
+// 1 with the text in vesmark_text, or 0 with the failure there.
+enum { kSummary = 1, kLenient = 2 };
+EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* bytes, size_t size, int view, int options)
 {
     // No threads in the browser's core: the calling thread inflates alone.
     SetInflateThreads(1);
@@ -58,9 +60,14 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
     sink.notices = sink.errors;
     sink.fileProblemsTold = true;
 
+    ViewOptions shown;
+    shown.withActions = (options & kSummary) == 0;
+    shown.lenient = (options & kLenient) != 0;
     Replay replay;
     replay.diagnostics = &sink;
     replay.tellStory = true;
+    // The rules of the CLI's --json and --html: a file without the signature is refused.
+    replay.rules = CliReadRules(false, shown.lenient);
     std::string failure;
     bool loaded = LoadShown(&replay, kInput, &failure);
     remove(kInput);
@@ -79,7 +86,7 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
         handed += PageActionRows(replay);
     } else {
         Output out(false);
-        ShowJson(out, replay, name, ViewOptions());
+        ShowJson(out, replay, name, shown);
         handed = std::move(out.Buffer());
     }
     return 1;

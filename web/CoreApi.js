@@ -1,10 +1,11 @@
 // The core's one call for JavaScript, on the module that createVesmarkCore()
 // resolves to: core.read(name, bytes, view) with the bytes of one replay (a
 // Uint8Array) and view "json" (the document of vesmark-cli --json) or "page"
-// (the game and the rows that the replay's page draws). It returns
+// (the game and the rows that the replay's page draws), and options
+// {summary, lenient} as vesmark-cli's --summary and --lenient. It returns
 // {document, diagnostics} or, for a file that is no replay to show,
 // {error: "NAME: what the CLI says", failure, diagnostics}.
-Module["read"] = function (name, bytes, view) {
+Module["read"] = function (name, bytes, view, options) {
   const nameSize = lengthBytesUTF8(name) + 1;
   const namePointer = _malloc(nameSize);
   const data = _malloc(Math.max(1, bytes.length));
@@ -12,7 +13,8 @@ Module["read"] = function (name, bytes, view) {
     if (!namePointer || !data) throw new Error("no memory for the file");
     stringToUTF8(name, namePointer, nameSize);
     HEAPU8.set(bytes, data);
-    const loaded = _vesmark_read(namePointer, data, bytes.length, view === "page" ? 1 : 0);
+    const loaded = _vesmark_read(namePointer, data, bytes.length, view === "page" ? 1 : 0,
+                                 (options && options.summary ? 1 : 0) | (options && options.lenient ? 2 : 0));
     const at = _vesmark_text();
     const text = new TextDecoder().decode(HEAPU8.subarray(at, at + _vesmark_text_size()));
     const diagnostics = UTF8ToString(_vesmark_diagnostics());
