@@ -56,7 +56,7 @@ describe("the schema", () => {
         for (const [key, member] of Object.entries(value)) { seen.add(at + "." + key); note(member, key); }
     };
     for (const { document } of found) note(document, "");
-    for (const member of [".damage", ".format", ".actions", "damage.block", "players.leftMs", "chat.to"])
+    for (const member of [".damage", ".format", ".actions", "damage.block", "players.leftMs", "players.nameBytes"])
       assert.ok(seen.has(member) || [...seen].some((s) => s.endsWith(member)), member + " is in no fixture's document");
   });
 
