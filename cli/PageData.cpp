@@ -8,7 +8,9 @@
 #include "Replay.h"
 #include "TextRules.h"
 #include "Views.h"
+#include "actions/ActionTable.h"
 #include "base/Text.h"
+#include "names/EntryTexts.h"
 
 namespace {
 
@@ -57,14 +59,17 @@ std::string PageActionRows(const Replay& replay)
     player.reserve(count);
     action.reserve(count);
     parameters.reserve(count);
-    EntryText cell;
+    EntryText cell, name, told;
+    BlockParts parts;
     for (int row = 0; row < count; ++row) {
         const ActionEntry& entry = replay.actions.entries[row];
         time.push_back(entry.timeMs);
         id.push_back(entry.playerId);
         player.push_back(strings.Index(ActionCellFullText(&replay, row, 1, &cell)));
-        action.push_back(strings.Index(ActionCellFullText(&replay, row, 2, &cell)));
-        parameters.push_back(strings.Index(ActionCellFullText(&replay, row, 3, &cell)));
+        PartTexts texts = {&name, &told, nullptr, nullptr};
+        EntryTextsAndParts(&entry, &texts, nullptr, nullptr, &parts);  // the entry told once
+        action.push_back(strings.Index(texts.name));
+        parameters.push_back(strings.Index(texts.parameters));
     }
     std::string json = "{";
     JsonNumber(json, "n", static_cast<uint32_t>(count));

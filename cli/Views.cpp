@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Readings.h"
 #include "Replay.h"
 #include "TextRules.h"
+#include "actions/ActionTable.h"
 #include "base/Text.h"
 #include "names/BlockActions.h"
 #include "names/EntryTexts.h"
@@ -148,11 +150,22 @@ static void ShowActions(Output& out, const Replay& replay)
     for (int c = 0; c < 3; ++c)
         width[c] = strlen(headings[c]);
     ForEachPlayer(replay, [&](const PlayerRecord& player) { width[1] = std::max(width[1], ShownWidth(player.name)); });
+    // Each entry is told once: its Action and Parameters texts wait here, each
+    // behind its NUL-ended Action, for the rows that follow the widths.
+    std::string told;
+    std::vector<size_t> at(static_cast<size_t>(count > 0 ? count : 0));
+    EntryText name, parameters;
+    BlockParts parts;
     // The time text only grows with the time: the largest one sets the width.
     uint32_t latest = 0;
     for (int row = 0; row < count; ++row) {
-        latest = std::max(latest, replay.actions.entries[row].timeMs);
-        width[2] = std::max(width[2], ShownWidth(ActionCellFullText(&replay, row, 2, &cell)));
+        const ActionEntry& entry = replay.actions.entries[row];
+        latest = std::max(latest, entry.timeMs);
+        PartTexts texts = {&name, &parameters, nullptr, nullptr};
+        EntryTextsAndParts(&entry, &texts, nullptr, nullptr, &parts);
+        width[2] = std::max(width[2], ShownWidth(texts.name));
+        at[row] = told.size();
+        told.append(texts.name).append(1, '\0').append(texts.parameters).append(1, '\0');
     }
     if (count > 0) {
         FormatGameTime(latest, time);
@@ -167,9 +180,11 @@ static void ShowActions(Output& out, const Replay& replay)
     line += headings[3];
     line += '\n';
     for (int row = 0; row < count; ++row) {
-        for (int c = 0; c < 3; ++c)
+        const char* action = told.c_str() + at[row];
+        for (int c = 0; c < 2; ++c)
             Pad(line, width[c] + 2, AppendShown(line, ActionCellFullText(&replay, row, c, &cell)));
-        AppendShown(line, ActionCellFullText(&replay, row, 3, &cell));
+        Pad(line, width[2] + 2, AppendShown(line, action));
+        AppendShown(line, action + strlen(action) + 1);
         // No trailing blanks when the parameters are empty.
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
@@ -404,13 +419,20 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
     });
     if (!options.withActions)
         return;
-    EntryText cell;
+    EntryText cell, name, parameters;
+    BlockParts parts;
     for (int row = 0; row < replay.actions.count; ++row) {
+        PartTexts texts = {&name, &parameters, nullptr, nullptr};
+        EntryTextsAndParts(&replay.actions.entries[row], &texts, nullptr, nullptr, &parts);
         text += "action";
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < 2; ++c) {
             text += '\t';
             AppendTsvField(text, ActionCellFullText(&replay, row, c, &cell));
         }
+        text += '\t';
+        AppendTsvField(text, texts.name);
+        text += '\t';
+        AppendTsvField(text, texts.parameters);
         text += '\n';
         out.Flow();
     }
@@ -867,6 +889,7 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         text += ",\"actions\":[";
         EntryText name, parameters;
         JsonParts parts;
+        BlockParts decoded;
         InlineText entryText;
         std::string& whole = text;
         for (int row = 0; row < replay.actions.count; ++row) {
@@ -877,7 +900,7 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
             PartTexts texts = {&name, &parameters, nullptr, nullptr};
             parts.text.clear();
             parts.any = false;
-            EntryTextsAndParts(&entry, &texts, withParts ? JsonPart : nullptr, &parts);
+            EntryTextsAndParts(&entry, &texts, withParts ? JsonPart : nullptr, &parts, &decoded);
             // The time is digits and colons: it needs no escaping.
             if (row != 0)
                 text += ',';

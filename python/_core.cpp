@@ -24,6 +24,7 @@
 #include "base/Text.h"
 #include "base/Unicode.h"
 #include "names/BlockActions.h"
+#include "names/EntryTexts.h"
 
 namespace py = pybind11;
 
@@ -337,7 +338,7 @@ py::dict Entry(const Loaded& loaded, int row)
     static PyObject* const kParts = Key("parts");
     const Replay& replay = loaded.replay;
     const ActionEntry& entry = replay.actions.entries[row];
-    EntryText cell;
+    EntryText cell, name, parameters;
     py::dict item;
     SetText(item, kTime, ActionCellFullText(&replay, row, 0, &cell));
     Set(item, kTimeMs, py::int_(entry.timeMs));
@@ -345,16 +346,16 @@ py::dict Entry(const Loaded& loaded, int row)
     SetText(item, kPlayer, ActionCellFullText(&replay, row, 1, &cell));
     Set(item, kBlockType, py::int_(entry.blockType));
     Set(item, kActionId, py::int_(entry.actionId));
-    SetText(item, kAction, ActionCellFullText(&replay, row, 2, &cell));
-    SetText(item, kParameters, ActionCellFullText(&replay, row, 3, &cell));
+    // The entry is told once: its two texts and its parts.
     const bool ownLayout = replay.file != nullptr && ReadingOf(replay.file->format.range).ownLayout;
-    if (ownLayout && entry.blockType == 0x1F) {
-        py::list parts;
-        NamingRules rules;
-        rules.customMap = entry.owner->PlaysCustomMap();
-        ForEachPart(&entry, rules, AddPart, &parts);
+    const bool withParts = ownLayout && entry.blockType == 0x1F;
+    py::list parts;
+    PartTexts texts = {&name, &parameters, nullptr, nullptr};
+    EntryTextsAndParts(&entry, &texts, withParts ? AddPart : nullptr, &parts);
+    SetText(item, kAction, texts.name);
+    SetText(item, kParameters, texts.parameters);
+    if (withParts)
         Set(item, kParts, parts);
-    }
     return item;
 }
 

@@ -103,11 +103,25 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
         return false;
 
     CountActions(replay);
-    // The classic reading keeps the pick alone.
-    if (reading.ownLayout)
-        TellPlayedRaces(replay, replay->actions);
+    // The classic reading keeps the pick alone. The story's walk decodes every
+    // command block: the played races are counted from its parts.
+    if (!reading.ownLayout) {
+        if (replay->tellStory)
+            TellStory(&replay->story, *replay, replay->actions, format.actions);
+        return true;
+    }
+    PlayedRaces races(*replay);
+    bool counted = false;
     if (replay->tellStory)
-        TellStory(&replay->story, *replay, replay->actions, format.actions);
+        counted = TellStory(&replay->story, *replay, replay->actions, format.actions,
+                            races.Wanted() ? PlayedRaces::AddEach : nullptr, &races);
+    if (counted) {
+        races.Tell(replay);
+        return true;
+    }
+    PlayedRaces own(*replay);  // without a story, or after one that ran out of memory
+    own.Walk(replay->actions);
+    own.Tell(replay);
     return true;
 }
 

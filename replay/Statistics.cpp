@@ -1,7 +1,6 @@
 #include "Statistics.h"
 
 #include "actions/ActionTable.h"
-#include "base/LittleEndian.h"
 #include "blocks/ActionList.h"
 #include "header/GameHeader.h"
 #include "names/GameNames.h"
@@ -14,13 +13,11 @@ const uint32_t kOrc = 0x02;
 const uint32_t kNightElf = 0x04;
 const uint32_t kUndead = 0x08;
 const uint32_t kRaces[] = {kHuman, kOrc, kNightElf, kUndead};
-const int kRaceCount = 4;
 // Counted beside the races: object codes the names table does not know, the
 // World-Editor ids of a custom map's own objects.
-const int kMapObjects = kRaceCount;
+const int kMapObjects = PlayedRaces::kRaceCount;
 
 const uint8_t kCommandBlock = 0x1F;
-const int32_t kActionId = 3;  // behind the player id and the length
 
 bool PickedRandom(const PlayerRecord* player)
 {
@@ -33,19 +30,23 @@ bool PickedRandom(const PlayerRecord* player)
     return true;
 }
 
-// Where the first action of the entry holds an order id that may name what the
-// player makes, or -1.
-int32_t OrderOffset(const ActionEntry& entry, const unsigned char* bytes)
+// The order id that the first action of a block's parts gives, which may name
+// what the player makes (ability and point orders, command-card sources).
+bool Makes(Meaning meaning)
 {
-    switch (ActionRowOf(entry.actionSet, bytes[kActionId]).meaning) {
-    case Meaning::Ability:
-    case Meaning::PointOrder:
-        return kActionId + AbilityOrderAt(entry.actionSet);
-    case Meaning::CommandCard:
-        return kActionId + kCardOrderAt;
-    default:
-        return -1;
-    }
+    return meaning == Meaning::Ability || meaning == Meaning::PointOrder || meaning == Meaning::CommandCard;
+}
+
+bool MakingOrder(const BlockParts& parts, uint32_t* order)
+{
+    if (parts.count == 0 || !Makes(parts[0].meaning))
+        return false;
+    const DecodedAction& first = parts[0];
+    const FieldValue* field = first.Find(FieldName::Order);
+    if (field == nullptr || !field->whole)
+        return false;
+    *order = field->value;
+    return true;
 }
 
 // The index into kRaces of what the order id makes (a unit, building or hero of
@@ -72,41 +73,54 @@ int RaceOfOrder(uint32_t order)
 
 }  // namespace
 
-void TellPlayedRaces(GameInfo* info, const ActionList& actions)
+PlayedRaces::PlayedRaces(const GameInfo& info)
 {
-    // Counts by player id, for the players who picked Random.
-    uint32_t counts[256][kRaceCount + 1] = {};
-    bool random[256] = {};
-    bool any = false;
-    for (int32_t i = 0; i < info->playerCount && info->players != nullptr; ++i) {
-        const PlayerRecord* player = info->players[i];
+    for (int32_t i = 0; i < info.playerCount && info.players != nullptr; ++i) {
+        const PlayerRecord* player = info.players[i];
         if (player != nullptr && player->id < 256 && PickedRandom(player))
-            random[player->id] = any = true;
+            random_[player->id] = any_ = true;
     }
-    if (!any)
-        return;
+}
 
+void PlayedRaces::Add(const ActionEntry& entry, const BlockParts& parts)
+{
+    uint32_t order = 0;
+    if (!random_[entry.playerId] || !MakingOrder(parts, &order))
+        return;
+    int race = RaceOfOrder(order);
+    if (race >= 0)
+        ++counts_[entry.playerId][race];
+}
+
+void PlayedRaces::AddEach(const ActionEntry& entry, const BlockParts& parts, void* races)
+{
+    static_cast<PlayedRaces*>(races)->Add(entry, parts);
+}
+
+void PlayedRaces::Walk(const ActionList& actions)
+{
+    if (!any_)
+        return;
+    BlockParts parts;
     for (int32_t e = 0; e < actions.count; ++e) {
         const ActionEntry& entry = actions.entries[e];
-        if (entry.blockType != kCommandBlock || !random[entry.playerId])
-            continue;
-        int32_t length = 0;
-        const unsigned char* bytes = EntryBytes(&entry, &length);
-        if (length <= kActionId)
-            continue;
-        int32_t at = OrderOffset(entry, bytes);
-        if (at < 0 || length < at + 4)
-            continue;
-        int race = RaceOfOrder(ReadU32(bytes + at));
-        if (race >= 0)
-            ++counts[entry.playerId][race];
+        // The entry names its first action: only those that may make something are decoded.
+        if (entry.blockType == kCommandBlock && random_[entry.playerId] &&
+            Makes(ActionRowOf(entry.actionSet, static_cast<uint8_t>(entry.actionId)).meaning) &&
+            DecodeBlock(entry, &parts, 1) > 0)
+            Add(entry, parts);
     }
+}
 
+void PlayedRaces::Tell(GameInfo* info) const
+{
+    if (!any_)
+        return;
     for (int32_t i = 0; i < info->playerCount; ++i) {
         PlayerRecord* player = info->players[i];
-        if (player == nullptr || player->id >= 256 || !random[player->id])
+        if (player == nullptr || player->id >= 256 || !random_[player->id])
             continue;
-        const uint32_t* count = counts[player->id];
+        const uint32_t* count = counts_[player->id];
         int most = -1;
         bool tie = false;
         for (int r = 0; r <= kMapObjects; ++r) {
@@ -123,4 +137,11 @@ void TellPlayedRaces(GameInfo* info, const ActionList& actions)
         // reuse a race's codes, and the pick tells nothing of a race.
         player->playedRace = most >= 0 && most != kMapObjects && !tie ? kRaces[most] : 0;
     }
+}
+
+void TellPlayedRaces(GameInfo* info, const ActionList& actions)
+{
+    PlayedRaces races(*info);
+    races.Walk(actions);
+    races.Tell(info);
 }

@@ -289,15 +289,19 @@ bool ActionList::PlaysCustomMap() const
     uint8_t told = customMap.load(std::memory_order_relaxed);
     if (told == 0) {
         told = 1;
-        for (int32_t i = 0; i < count && told == 1; ++i) {
-            const ActionEntry& entry = entries[i];
-            if (entry.blockType == 0x1F && entry.length > 3 &&
-                OrdersEditorObject(entry.actionSet, stream + entry.offset + 3, entry.length - 3))
+        BlockParts parts;
+        for (int32_t i = 0; i < count && told == 1; ++i)
+            if (entries[i].blockType == 0x1F && DecodeBlock(entries[i], &parts) > 0 && OrdersEditorObject(parts))
                 told = 2;
-        }
         customMap.store(told, std::memory_order_relaxed);
     }
     return told == 2;
+}
+
+void ActionList::SettleCustomMap(bool custom) const
+{
+    uint8_t none = 0;
+    customMap.compare_exchange_strong(none, custom ? 2 : 1, std::memory_order_relaxed);
 }
 
 const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut)
@@ -305,4 +309,15 @@ const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut)
     if (lengthOut != nullptr)
         *lengthOut = entry->length;
     return entry->owner->stream + entry->offset;
+}
+
+int DecodeBlock(const ActionEntry& entry, BlockParts* parts, int maxParts)
+{
+    const int32_t kActions = 3;  // behind the player id and the length
+    if (entry.blockType != 0x1F || entry.length <= kActions) {
+        parts->count = 0;
+        return 0;
+    }
+    return DecodeActions(entry.actionSet, EntryBytes(&entry, nullptr) + kActions, entry.length - kActions, parts,
+                         maxParts);
 }

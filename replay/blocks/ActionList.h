@@ -84,11 +84,15 @@ struct ActionList {
     // Gives every command-block entry the set, once the numbering is settled.
     void SettleActionSet(ActionSet set);
     // Whether the game is played on a custom map: a listed command block orders or
-    // selects an object by a World-Editor id (actions/ActionTable.h); its objects
-    // are then not named by the game's data (names/BlockActions.h). Told by a walk of the
-    // entries the first time it is asked, so a load that names nothing pays nothing;
-    // threads that ask at once walk alike and store the same answer.
+    // selects an object by a World-Editor id (OrdersEditorObject, asked of each
+    // block's parts); its objects are then not named by the game's data
+    // (names/BlockActions.h). Told by a walk of the entries the first time it is
+    // asked (unless the story's walk told it), so a load that names nothing pays
+    // nothing; threads that ask at once walk alike and store the same answer.
     bool PlaysCustomMap() const;
+    // Stores what a walk that decoded every listed command block told, when
+    // nothing is stored yet.
+    void SettleCustomMap(bool custom) const;
     // Frees the entry array; the scanned bytes are borrowed and stay.
     void Clear();
 
@@ -102,3 +106,9 @@ struct ActionList {
 
 // The entry's raw bytes; *lengthOut (may be null) receives their number.
 const unsigned char* EntryBytes(const ActionEntry* entry, int32_t* lengthOut);
+
+struct BlockParts;
+// The decoded actions of a command-block entry (behind its player id and length)
+// in its action set, at most maxParts of them; none for any other entry. Returns
+// parts->count.
+int DecodeBlock(const ActionEntry& entry, BlockParts* parts, int maxParts = 1 << 30);

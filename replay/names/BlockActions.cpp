@@ -12,69 +12,7 @@
 namespace {
 
 using M = Meaning;
-
-// Fixed verbs; the ability actions and the command card take theirs from the
-// order.
-struct Verb {
-    Meaning meaning;
-    const char* text;
-};
-
-const Verb kVerbs[] = {
-    {M::Pause, "Pause Game"},
-    {M::Resume, "Resume Game"},
-    {M::SetSpeed, "Set Game Speed"},
-    {M::SpeedUp, "Increase Game Speed"},
-    {M::SpeedDown, "Decrease Game Speed"},
-    {M::SaveGame, "Save Game"},
-    {M::SaveFinished, "Save Finished"},
-    {M::Select, "Select"},
-    {M::HotKeyAssign, "HotKey Assign"},
-    {M::HotKeySelect, "HotKey Select"},
-    {M::SubgroupNumber, "Select Subgroup"},
-    {M::Subgroup, "Select Subgroup"},
-    {M::PreSubselection, "Pre-Subselection"},
-    {M::SelectUnit, "Select Unit"},
-    {M::SelectGroundItem, "Select Ground Item"},
-    {M::CancelHeroRevival, "Cancel Hero Revival"},
-    {M::RemoveFromQueue, "Remove From Queue"},
-    {M::Cheat, "Cheat"},
-    {M::AllyOptions, "Ally Options"},
-    {M::Transfer, "Transfer Resources"},
-    {M::TriggerChat, "Trigger Chat"},
-    {M::CancelMenu, "Cancel Menu"},
-    {M::ScenarioTrigger, "Scenario Trigger"},
-    {M::TriggerSyncReady, "Trigger Sync Ready"},
-    {M::TrackableHit, "Trackable Hit"},
-    {M::TrackableTrack, "Trackable Track"},
-    {M::HeroMenu, "Open Hero Menu"},
-    {M::BuildMenu, "Open Build Menu"},
-    {M::MinimapSignal, "Minimap Signal"},
-    {M::ContinueGameB, "Continue Game B"},
-    {M::ContinueGameA, "Continue Game A"},
-    {M::SyncInteger, "Sync Integer"},
-    {M::SyncReal, "Sync Real"},
-    {M::SyncBoolean, "Sync Boolean"},
-    {M::SyncUnit, "Sync Unit"},
-    {M::ClearInteger, "Clear Integer"},
-    {M::ClearReal, "Clear Real"},
-    {M::ClearBoolean, "Clear Boolean"},
-    {M::ClearUnit, "Clear Unit"},
-    {M::ArrowKey, "Arrow Key"},
-    {M::MouseEvent, "Mouse Event"},
-    {M::W3Api, "W3API"},
-    {M::SyncData, "Sync"},
-    {M::FrameEvent, "Frame Event"},
-    {M::CommandCard, "Command Card"},
-};
-
-const char* FixedVerb(Meaning meaning)
-{
-    for (const Verb& verb : kVerbs)
-        if (verb.meaning == meaning)
-            return verb.text;
-    return nullptr;
-}
+using W = FieldShown;
 
 const uint32_t kNoObject = 0xFFFFFFFF;
 
@@ -100,14 +38,6 @@ const char* KindVerb(ObjectKind kind)
     return "Order";
 }
 
-float Float(const Cursor& a, int64_t at)
-{
-    uint32_t bits = a.U32(at);
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 // A game coordinate rounded to a whole unit; what no int holds reads as 0.
 int32_t Coordinate(float value)
 {
@@ -116,186 +46,82 @@ int32_t Coordinate(float value)
     return static_cast<int32_t>(std::lround(value));
 }
 
-// The part being told: its fields and its text.
+// A coordinate's bits as the game writes them.
+float Real(uint32_t bits)
+{
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The part being told, field by field of its row: its fields and its text.
 class Teller {
 public:
-    Teller(const Cursor& action, ActionSet set, const NamingRules& rules, ActionPart* part, EntryText* text)
-        : a_(action), set_(set), rules_(rules), part_(part), text_(text)
+    Teller(const DecodedAction& action, const NamingRules& rules, ActionPart* part, EntryText* text)
+        : action_(action), a_(action.bytes, action.size), rules_(rules), part_(part), text_(text)
     {
     }
 
     void Tell()
     {
-        const ActionFields& fields = ActionFieldsOf(set_);
-        int64_t order = AbilityOrderAt(set_);
-        int64_t point = order + 4 + fields.abilityPointGap;
-        const char* verb = FixedVerb(part_->meaning);
-        if (verb != nullptr)
-            part_->action = verb;
-        switch (part_->meaning) {
-        case M::Ability:
-            Order(order, "Order");
-            break;
-        case M::PointOrder:
-            Order(order, "Build");
-            Point(point);
-            break;
-        case M::TargetOrder:
-            Order(order, "Order");
-            Point(point);
-            Target(point + 8);
-            break;
-        case M::ItemOrder:
-            Order(order, "Order");
-            Point(point);
-            Target(point + 8);
-            Item(point + 16);
-            break;
-        case M::TwoTargets: {
-            Order(order, "Order");
-            Point(point);
-            // Then a second order at a second point (0x15: on an object).
-            int64_t second = point + 8;
-            SecondOrder(second, second + 4 + 9);
-            if (part_->actionId == 0x15)
-                Target(second + 4 + 9 + 8);
-            break;
+        part_->actionId = action_.id;
+        part_->meaning = action_.meaning;
+        if (action_.meaning == M::Unnamed || IsClassic(action_.meaning)) {
+            Unknown();  // no fact names it: its kind, its size, its bytes
+            return;
         }
-        case M::Select: {
-            uint8_t mode = a_.Byte(1);
-            uint16_t count = a_.U16(2);
-            const char* how = mode == 1 ? "select" : mode == 2 ? "deselect"
-                                                               : nullptr;
-            if (how != nullptr)
-                text_.Append(Piece().Text(how).Text(" ").Unsigned(count).Text(count == 1 ? " unit" : " units"));
-            else
-                text_.Append("mode %u, %u %s", mode, count, count == 1 ? "unit" : "units");
-            break;
-        }
-        case M::HotKeyAssign:
-            text_.Append(Piece()
-                             .Text("group ")
-                             .Unsigned(a_.Byte(1) + 1u)
-                             .Text(": ")
-                             .Unsigned(a_.U16(2))
-                             .Text(a_.U16(2) == 1 ? " unit" : " units"));
-            break;
-        case M::HotKeySelect:
-            text_.Append(Piece().Text("group ").Unsigned(a_.Byte(1) + 1u));
-            break;
-        case M::SubgroupNumber:
-            if (a_.Byte(1) == 0xFF)
-                text_.Append("update");
-            else
-                text_.Append(Piece().Text("subgroup ").Unsigned(a_.Byte(1)));
-            break;
-        case M::Subgroup:
-            Object(1);
-            break;
-        case M::SelectUnit:
-        case M::SelectGroundItem:
-            Target(2);
-            break;
-        case M::CancelHeroRevival:
-        case M::TrackableHit:
-        case M::TrackableTrack:
-            Target(1);
-            break;
-        case M::RemoveFromQueue:
-            text_.Append("slot %u: ", a_.Byte(1));
-            Object(2);
-            break;
-        case M::Cheat:
-            Cheat();
-            break;
-        case M::AllyOptions: {
-            uint32_t flags = a_.U32(2);
-            text_.Append("slot %u: flags %u", a_.Byte(1), static_cast<unsigned>(flags));
-            if (flags & ActionFieldsOf(set_).alliedVictory)
-                text_.Append(", allied victory");
-            break;
-        }
-        case M::Transfer:
-            text_.Append("to slot %u: %u gold, %u lumber", a_.Byte(1), static_cast<unsigned>(a_.U32(2)),
-                         static_cast<unsigned>(a_.U32(6)));
-            break;
-        case M::TriggerChat:
-            TextField(9, "");
-            break;
-        case M::SaveGame:
-            TextField(1, "");
-            break;
-        case M::SetSpeed:
-            text_.Append("speed %u", a_.Byte(1));
-            break;
-        case M::ScenarioTrigger:
-            Values(1, set_ == ActionSet::Early ? 2 : 3);
-            break;
-        case M::TriggerSyncReady:
-            Values(1, 2);
-            break;
-        case M::MinimapSignal:
-            Point(1);
-            break;
-        case M::ContinueGameA:
-        case M::ContinueGameB:
-            Values(1, 4);
-            break;
-        case M::SyncInteger:
-            GameCache(true);
-            break;
-        case M::SyncReal:
-        case M::SyncBoolean:
-        case M::SyncUnit:
-        case M::ClearInteger:
-        case M::ClearReal:
-        case M::ClearBoolean:
-        case M::ClearUnit:
-            GameCache(false);
-            break;
-        case M::ArrowKey:
-            text_.Append("key %u", a_.Byte(1));
-            break;
-        case M::MouseEvent:
-            text_.Append("event %u", a_.Byte(1));
-            Point(2);
-            text_.Append(", button %u", a_.Byte(10));
-            break;
-        case M::W3Api:
-            text_.Append("command %u, data %u, %u bytes", static_cast<unsigned>(a_.U32(1)), static_cast<unsigned>(a_.U32(5)),
-                         static_cast<unsigned>(a_.U32(9)));
-            break;
-        case M::SyncData: {  // an empty value is not shown
-            int64_t value = 1;
-            if (TextField(1, "", &value) && a_.Byte(value) != 0)
-                TextField(value, ": ");
-            break;
-        }
-        case M::FrameEvent:  // an empty text is not shown
-            text_.Append("event %u", static_cast<unsigned>(a_.U32(9)));
-            if (a_.Byte(17) != 0)
-                TextField(17, ": ");
-            break;
-        case M::CommandCard:
-            CommandCard();
-            break;
-        case M::Pause:
-        case M::Resume:
-        case M::SpeedUp:
-        case M::SpeedDown:
-        case M::SaveFinished:
-        case M::PreSubselection:
-        case M::CancelMenu:
-        case M::HeroMenu:
-        case M::BuildMenu:
-            break;
-        default:  // no fact names it: its kind, its size, its bytes
-            Unknown();
-            break;
-        }
+        if (action_.row->verb != nullptr)
+            part_->action = action_.row->verb;
+        for (int i = 0; i < action_.fieldCount; ++i)
+            if (!Field(action_.RowOf(i), action_.Field(i)))
+                break;
     }
 
 private:
+    // Shows one field; false when the text ends there.
+    bool Field(const FieldRow& row, const FieldValue& field)
+    {
+        switch (row.shown) {
+        case W::Hidden: break;
+        case W::Order: Order(field.value, row.tail); break;
+        case W::CardOrder: CommandCard(field.value); break;
+        case W::SecondOrder: SecondOrder(field.value); break;
+        case W::Object: Object(field.value); break;
+        case W::Point: Point(field); break;
+        case W::SecondPoint:
+            text_.Append(" at (%d, %d)", Coordinate(Real(field.value)), Coordinate(Real(field.second)));
+            break;
+        case W::Target: Target(field); break;
+        case W::Item:
+            if (field.value != kNoObject || field.second != kNoObject)
+                text_.Append(Piece().Text(", item #").Hex(field.value));
+            break;
+        case W::Number:
+            if ((row.options & kWhenWhole) && !field.whole)
+                break;
+            text_.Append(Piece().Text(row.lead).Unsigned(field.value + ((row.options & kOneBased) ? 1u : 0u)).Text(row.tail));
+            break;
+        case W::Signed: text_.Append(Piece().Text(row.lead).Signed(static_cast<int>(field.value)).Text(row.tail)); break;
+        case W::Real: text_.Append("%s%g%s", row.lead, static_cast<double>(Real(field.value)), row.tail); break;
+        case W::Count:
+            text_.Append(Piece().Text(row.lead).Unsigned(field.value).Text(row.tail).Text(field.value == 1 ? "" : "s"));
+            break;
+        case W::Word: Word(row, field.value); break;
+        case W::Listed:
+            text_.Append(Piece().Text(text_.Get()[0] != '\0' ? ", " : "").Unsigned(field.value));
+            break;
+        case W::Text:
+            if ((row.options & kWhenFilled) && (field.at < 0 || a_.Byte(field.at) == 0))
+                break;
+            return TextField(field, row.lead);
+        case W::Flag:
+            if (field.value != 0)
+                text_.AppendBytes(row.lead, strlen(row.lead));
+            break;
+        }
+        return true;
+    }
+
     void Separate()
     {
         if (text_.Get()[0] != '\0')
@@ -303,9 +129,8 @@ private:
     }
 
     // What an order id names: its name, or its object's.
-    void Order(int64_t at, const char* neutralCodeVerb)
+    void Order(uint32_t order, const char* neutralCodeVerb)
     {
-        uint32_t order = a_.U32(at);
         part_->hasOrder = true;
         part_->orderId = order;
         if (!IsObjectCode(order)) {
@@ -320,10 +145,9 @@ private:
         ObjectText(order, object);
     }
 
-    // The second order of 0x14 and 0x15, at its point.
-    void SecondOrder(int64_t at, int64_t point)
+    // The second order of 0x14 and 0x15; its point follows.
+    void SecondOrder(uint32_t order)
     {
-        uint32_t order = a_.U32(at);
         Separate();
         if (IsObjectCode(order)) {  // the type of what the second point holds
             text_.Append("with ");
@@ -332,7 +156,6 @@ private:
             text_.Append("then ");
             OrderText(order);
         }
-        text_.Append(" at (%d, %d)", Coordinate(Float(a_, point)), Coordinate(Float(a_, point + 4)));
     }
 
     // The row of a code whose game name is shown: only in melee games.
@@ -360,9 +183,8 @@ private:
     }
 
     // A unit type's code (subgroups, queues).
-    void Object(int64_t at)
+    void Object(uint32_t code)
     {
-        uint32_t code = a_.U32(at);
         if (IsObjectCode(code)) {
             ObjectText(code, ShownObject(code));
             return;
@@ -384,10 +206,10 @@ private:
         text_.Append(Piece().Text("order 0x").Hex(order).Text(" (").Unsigned(order).Text(")"));
     }
 
-    void Point(int64_t at)
+    void Point(const FieldValue& field)
     {
-        int32_t x = Coordinate(Float(a_, at));
-        int32_t y = Coordinate(Float(a_, at + 4));
+        int32_t x = Coordinate(Real(field.value));
+        int32_t y = Coordinate(Real(field.second));
         part_->hasPoint = true;
         part_->x = x;
         part_->y = y;
@@ -397,53 +219,32 @@ private:
         text_.Append(Piece().Text(lead).Text("(").Signed(x).Text(", ").Signed(y).Text(")"));
     }
 
-    void Target(int64_t at)
+    void Target(const FieldValue& field)
     {
-        uint32_t first = a_.U32(at);
-        uint32_t second = a_.U32(at + 4);
         part_->hasTarget = true;
-        part_->target = first;
+        part_->target = field.value;
         Separate();
-        if (first == kNoObject && second == kNoObject)
+        if (field.value == kNoObject && field.second == kNoObject)
             text_.AppendBytes("no target", 9);
         else
-            text_.Append(Piece().Text("#").Hex(first));
+            text_.Append(Piece().Text("#").Hex(field.value));
     }
 
-    void Item(int64_t at)
+    void Word(const FieldRow& row, uint32_t value)
     {
-        uint32_t first = a_.U32(at);
-        uint32_t second = a_.U32(at + 4);
-        if (first == kNoObject && second == kNoObject)
-            return;
-        text_.Append(Piece().Text(", item #").Hex(first));
-    }
-
-    // The cheats that carry a value: an amount (0x27, 0x28, 0x2D) or a number
-    // (0x2E).
-    void Cheat()
-    {
-        switch (part_->actionId) {
-        case 0x27:
-        case 0x28:
-        case 0x2D: text_.Append("amount %d", static_cast<int>(a_.U32(2))); break;
-        case 0x2E: text_.Append("value %g", static_cast<double>(Float(a_, 1))); break;
-        default: break;
-        }
-    }
-
-    // Dwords that no fact names, as their values.
-    void Values(int64_t at, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            text_.Append(i == 0 ? "%u" : ", %u", static_cast<unsigned>(a_.U32(at + 4 * i)));
+        for (const FieldWord* word = row.words; word != nullptr && word->text != nullptr; ++word)
+            if (word->value == value) {
+                text_.Append(Piece().Text(word->text));
+                return;
+            }
+        text_.Append(Piece().Text(row.lead).Unsigned(value).Text(row.tail));
     }
 
     // The command card's source: the ability and the order it gives.
-    void CommandCard()
+    void CommandCard(uint32_t order)
     {
-        uint32_t ability = a_.U32(kCardAbilityAt);
-        uint32_t order = a_.U32(kCardOrderAt);
+        const FieldValue* source = action_.Find(FieldName::Ability);
+        uint32_t ability = source != nullptr ? source->value : 0;
         part_->hasOrder = true;
         part_->orderId = order;
         // The race build abilities (AHbu, AObu, AEbu, AUbu) place the building
@@ -468,40 +269,27 @@ private:
         }
     }
 
-    // The text field there, up to its NUL (its first 200 bytes, never ending
-    // inside a UTF-8 sequence). *next receives the offset behind the NUL.
-    bool TextField(int64_t at, const char* before, int64_t* next = nullptr)
+    // The text field (its first 200 bytes, never ending inside a UTF-8 sequence);
+    // false when it has no end or does not fit.
+    bool TextField(const FieldValue& field, const char* before)
     {
-        int64_t length;
-        if (!a_.TextLength(at, &length))
+        if (field.at < 0)
             return false;
-        if (next != nullptr)
-            *next = at + length + 1;
-        size_t count = static_cast<size_t>(length);
+        size_t count = static_cast<size_t>(field.size);
         if (count > 200) {
             count = 200;
-            while (count > 0 && (a_.data[a_.position + at + count] & 0xC0) == 0x80)
+            while (count > 0 && (a_.data[field.at + count] & 0xC0) == 0x80)
                 --count;
         }
         if (!text_.Fits(strlen(before) + count))
             return false;
         return text_.AppendBytes(before, strlen(before)) &&
-               text_.AppendBytes(reinterpret_cast<const char*>(a_.Checked(at)), count);
-    }
-
-    void GameCache(bool withValue)
-    {
-        int64_t at = 1;
-        for (int i = 0; i < 3; ++i)
-            if (!TextField(at, i == 0 ? "" : ", ", &at))
-                return;
-        if (withValue && a_.Has(at, 4))
-            text_.Append(" = %u", static_cast<unsigned>(a_.U32(at)));
+               text_.AppendBytes(reinterpret_cast<const char*>(a_.Checked(field.at)), count);
     }
 
     void Unknown()
     {
-        int64_t size = a_.size - a_.position;
+        int64_t size = a_.size;
         part_->action = "Unknown Action";
         part_->raw = a_.Checked(0);
         part_->rawLength = static_cast<int32_t>(size);
@@ -510,43 +298,12 @@ private:
             text_.Append(i == 1 ? ": %02X" : " %02X", a_.Byte(i));
     }
 
+    const DecodedAction& action_;
     Cursor a_;  // the action, its id at 0; missing bytes read as 0
-    ActionSet set_;
     const NamingRules& rules_;
     ActionPart* part_;
     TextBuilder text_;
 };
-
-// Walks the entry's actions: calls tell(part, text) for each.
-template <typename Tell>
-int Walk(const ActionEntry* entry, const NamingRules& rules, bool firstOnly, Tell tell)
-{
-    int32_t length = 0;
-    const unsigned char* bytes = EntryBytes(entry, &length);
-    int32_t at = 3;  // behind the player id and the block's length
-    int count = 0;
-    while (at < length) {
-        int32_t size = ActionLength(entry->actionSet, bytes + at, length - at);
-        bool walks = size > 0;
-        if (!walks)
-            size = length - at;  // the rest, told as well as it can be
-        ActionPart part;
-        EntryText text;
-        part.actionId = bytes[at];
-        part.meaning = walks ? ActionRowOf(entry->actionSet, part.actionId).meaning : Meaning::Unnamed;
-        if (!walks && count == 0)  // a first action cut short keeps its meaning
-            part.meaning = ActionRowOf(entry->actionSet, part.actionId).meaning;
-        Cursor action(bytes + at, size);
-        Teller(action, entry->actionSet, rules, &part, &text).Tell();
-        part.text = text.buffer;
-        tell(part);
-        ++count;
-        if (firstOnly)
-            break;
-        at += size;
-    }
-    return count;
-}
 
 }  // namespace
 
@@ -559,14 +316,34 @@ void ObjectCodeText(uint32_t code, char text[5])
     text[4] = '\0';
 }
 
+void TellAction(const DecodedAction& action, const NamingRules& rules, ActionPart* part, EntryText* text)
+{
+    *part = ActionPart();
+    Teller(action, rules, part, text).Tell();
+    part->text = text->buffer;
+}
+
+int ForEachPart(const BlockParts& parts, const NamingRules& rules, PartSink sink, void* context)
+{
+    for (int i = 0; i < parts.count; ++i) {
+        ActionPart part;
+        EntryText text;
+        TellAction(parts[i], rules, &part, &text);
+        sink(part, context);
+    }
+    return parts.count;
+}
+
 int ForEachPart(const ActionEntry* entry, const NamingRules& rules, PartSink sink, void* context)
 {
-    return Walk(entry, rules, false, [&](const ActionPart& part) { sink(part, context); });
+    BlockParts parts;
+    DecodeBlock(*entry, &parts);
+    return ForEachPart(parts, rules, sink, context);
 }
 
 namespace {
 
-// The first action's verb, copied as FirstPartName hands it over.
+// The first action's verb, copied into the name's buffer.
 const char* CopyName(const char* action, EntryText* out)
 {
     size_t n = strlen(action);
@@ -577,7 +354,7 @@ const char* CopyName(const char* action, EntryText* out)
     return out->buffer;
 }
 
-// Joins the parts' texts into PartsText's text, one part at a time.
+// Joins the parts' texts into the Parameters text, one part at a time.
 class PartsJoiner {
 public:
     explicit PartsJoiner(EntryText* out) : text_(out) {}
@@ -629,31 +406,28 @@ private:
 
 }  // namespace
 
-const char* FirstPartName(const ActionEntry* entry, const NamingRules& rules, EntryText* out)
-{
-    const char* name = "Unknown Action";
-    Walk(entry, rules, true, [&](const ActionPart& part) { name = CopyName(part.action, out); });
-    return name;
-}
-
-const char* PartsText(const ActionEntry* entry, const NamingRules& rules, EntryText* out)
-{
-    PartsJoiner joiner(out);
-    Walk(entry, rules, false, [&](const ActionPart& part) { joiner.Add(part); });
-    return joiner.Get();
-}
-
-void TellParts(const ActionEntry* entry, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context)
+void TellParts(const BlockParts& parts, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context)
 {
     texts->name = "Unknown Action";
+    if (texts->parametersBuffer == nullptr) {
+        if (parts.count > 0) {
+            ActionPart part;
+            EntryText text;
+            TellAction(parts[0], rules, &part, &text);
+            texts->name = CopyName(part.action, texts->nameBuffer);
+        }
+        return;
+    }
     PartsJoiner joiner(texts->parametersBuffer);
-    int count = 0;
-    Walk(entry, rules, false, [&](const ActionPart& part) {
-        if (count++ == 0)
+    for (int i = 0; i < parts.count; ++i) {
+        ActionPart part;
+        EntryText text;
+        TellAction(parts[i], rules, &part, &text);
+        if (i == 0)
             texts->name = CopyName(part.action, texts->nameBuffer);
         joiner.Add(part);
         if (sink != nullptr)
             sink(part, context);
-    });
+    }
     texts->parameters = joiner.Get();
 }

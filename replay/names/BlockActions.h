@@ -1,7 +1,7 @@
-// The actions of a command block one by one, each told by its meaning in the
-// entry's action set: the verb that names it and what it acts on, field by field
-// (the layouts and fields of every set: actions/ActionTable.h). For every set but
-// the classic one, whose texts keep their own rules (names/ParamFormatters.h).
+// The decoded actions of a command block one by one (actions/ActionTable.h), each
+// told from its row: the verb that names it and what it acts on, field by field
+// as each field is shown. For every set but the classic one, whose texts keep
+// their own rules (names/ParamFormatters.h).
 //
 // Orders: an order id 0x000Dnnnn by the game's order names (names/GameNames.h),
 // "order 0xD028B (852619)" when no source names it; a four-character object id in
@@ -18,6 +18,7 @@
 #include "actions/ActionTable.h"
 
 struct ActionEntry;
+struct EntryText;
 
 // How a game's objects are named. A custom map gives its own objects World-Editor
 // ids and reuses standard ids for other things, so its codes are shown without
@@ -53,17 +54,15 @@ void ObjectCodeText(uint32_t code, char text[5]);
 
 typedef void (*PartSink)(const ActionPart& part, void* context);
 
-// Hands each action of a command-block entry to sink in order; the bytes behind
-// the last action that walks come as one more part of unknown meaning. Returns the
-// number of parts.
-int ForEachPart(const ActionEntry* entry, const NamingRules& rules, PartSink sink, void* context);
+// One decoded action as the naming tells it: part's fields, and its text in
+// *text.
+void TellAction(const DecodedAction& action, const NamingRules& rules, ActionPart* part, EntryText* text);
 
-// The first action's verb, into *out or a constant table.
-struct EntryText;
-const char* FirstPartName(const ActionEntry* entry, const NamingRules& rules, EntryText* out);
-// Every action's text joined with "; " (the first without its verb, which names
-// the entry; the others behind theirs), into *out.
-const char* PartsText(const ActionEntry* entry, const NamingRules& rules, EntryText* out);
+// Hands each decoded action of a block to sink in order. Returns the number of
+// parts.
+int ForEachPart(const BlockParts& parts, const NamingRules& rules, PartSink sink, void* context);
+// The same for a command-block entry, decoded here.
+int ForEachPart(const ActionEntry* entry, const NamingRules& rules, PartSink sink, void* context);
 
 // An entry's two texts, each in its buffer or a constant table.
 struct PartTexts {
@@ -72,6 +71,8 @@ struct PartTexts {
     const char* name;
     const char* parameters;
 };
-// FirstPartName and PartsText at once, each part handed to sink (when it is not
-// null) as ForEachPart hands it: one walk in place of three.
-void TellParts(const ActionEntry* entry, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context);
+// The first action's verb (name) and every action's text joined with "; " (the
+// first without its verb, which names the entry; the others behind theirs) from
+// a block's parts, each part handed to sink (when it is not null) as ForEachPart
+// hands it. Without parametersBuffer only the name is told.
+void TellParts(const BlockParts& parts, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context);

@@ -16,33 +16,62 @@ namespace {
 //   0x11  5 point order, 6 non-zero for a building
 //   0x12  5 target order
 // Other ids are named by the action table, or by the id's fallback.
-const char* ClassicName(Meaning meaning, uint8_t id, const Cursor& raw, EntryText* buffer)
+const char* AbilityName(uint8_t, const Cursor& raw, EntryText* buffer)
 {
-    switch (meaning) {
-    case Meaning::ClassicAbility:
-        if (!HasFourCharacterOrder(raw))
-            return LookupAbilityName(raw.Byte(5), buffer);
-        return FourCharacterOrderName(raw.Byte(8), buffer);
-    case Meaning::ClassicPointOrder:
-        return raw.Byte(6) == 0 ? LookupPointOrderName(raw.Byte(5), buffer) : LookupActionName(0x11, buffer);
-    case Meaning::ClassicTargetOrder:
-        return LookupTargetOrderName(raw.Byte(5), buffer);
-    case Meaning::ClassicUnread:  // no action id: the name of the slot
-        return BlockTypeNames[0x1F];
-    default:
-        return LookupActionName(id, buffer);
-    }
+    if (!HasFourCharacterOrder(raw))
+        return LookupAbilityName(raw.Byte(5), buffer);
+    return FourCharacterOrderName(raw.Byte(8), buffer);
 }
 
-const char* ClassicParameters(Meaning meaning, const unsigned char* bytes, int32_t length, EntryText* out)
+const char* PointOrderName(uint8_t, const Cursor& raw, EntryText* buffer)
 {
-    switch (meaning) {
-    case Meaning::ClassicAbility: return FormatTrain(bytes, length, out);
-    case Meaning::ClassicPointOrder: return FormatBuild(bytes, length, out);
-    case Meaning::ClassicHotKeyAssign: return FormatHotKeyAssign(bytes, length, out);
-    case Meaning::ClassicHotKeySelect: return FormatHotKeySelect(bytes, length, out);
-    default: return FormatHexParams(bytes, length, out);
-    }
+    return raw.Byte(6) == 0 ? LookupPointOrderName(raw.Byte(5), buffer) : LookupActionName(0x11, buffer);
+}
+
+const char* TargetOrderName(uint8_t, const Cursor& raw, EntryText* buffer)
+{
+    return LookupTargetOrderName(raw.Byte(5), buffer);
+}
+
+const char* SlotName(uint8_t, const Cursor&, EntryText*)  // no action id: the name of the slot
+{
+    return BlockTypeNames[0x1F];
+}
+
+const char* TableName(uint8_t id, const Cursor&, EntryText* buffer)
+{
+    return LookupActionName(id, buffer);
+}
+
+// The meanings whose texts come from the raw bytes by the classic rules; every
+// other meaning is told from its decoded parts.
+struct ClassicTexts {
+    Meaning meaning;
+    const char* (*name)(uint8_t id, const Cursor& raw, EntryText* buffer);
+    const char* (*parameters)(const unsigned char* bytes, int32_t length, EntryText* out);
+};
+
+const ClassicTexts kClassicTexts[] = {
+    {Meaning::ClassicAbility, AbilityName, FormatTrain},
+    {Meaning::ClassicPointOrder, PointOrderName, FormatBuild},
+    {Meaning::ClassicTargetOrder, TargetOrderName, FormatHexParams},
+    {Meaning::ClassicHotKeyAssign, TableName, FormatHotKeyAssign},
+    {Meaning::ClassicHotKeySelect, TableName, FormatHotKeySelect},
+    {Meaning::ClassicUnread, SlotName, FormatHexParams},
+};
+// The rest of the classic set's meanings, and a block with no action.
+const ClassicTexts kClassicDefault = {Meaning::ClassicUnnamed, TableName, FormatHexParams};
+
+// The classic rules of a command-block entry, or null when its parts tell it.
+const ClassicTexts* ClassicRules(const ActionEntry* entry)
+{
+    Meaning meaning = ActionRowOf(entry->actionSet, static_cast<uint8_t>(entry->actionId)).meaning;
+    if (!IsClassic(meaning) && entry->length > 3)
+        return nullptr;
+    for (const ClassicTexts& row : kClassicTexts)
+        if (row.meaning == meaning)
+            return &row;
+    return &kClassicDefault;
 }
 
 NamingRules RulesOf(const ActionEntry* entry)
@@ -59,40 +88,52 @@ const char* ActionName(const ActionEntry* entry, EntryText* out)
     InitNameTables();
     if (entry->blockType != 0x1F)
         return BlockTypeNames[entry->blockType];  // no fallback: an empty slot stays empty
-    uint8_t id = static_cast<uint8_t>(entry->actionId);
-    Meaning meaning = ActionRowOf(entry->actionSet, id).meaning;
-    if (IsClassic(meaning) || entry->length <= 3)
-        return ClassicName(meaning, id, Cursor(EntryBytes(entry, nullptr), entry->length), out);
-    return FirstPartName(entry, RulesOf(entry), out);
+    if (const ClassicTexts* classic = ClassicRules(entry))
+        return classic->name(static_cast<uint8_t>(entry->actionId), Cursor(EntryBytes(entry, nullptr), entry->length), out);
+    BlockParts parts;
+    DecodeBlock(*entry, &parts, 1);
+    PartTexts texts = {out, nullptr, nullptr, nullptr};
+    TellParts(parts, RulesOf(entry), &texts, nullptr, nullptr);
+    return texts.name;
 }
 
 const char* FormatParameters(const ActionEntry* entry, EntryText* out)
 {
-    InitNameTables();
-    int32_t length = 0;
-    const unsigned char* bytes = EntryBytes(entry, &length);
-    if (entry->blockType == 0x17)
-        return FormatLeaveGame(bytes, length, out);
-    if (entry->blockType != 0x1F)
-        return "?";
-    Meaning meaning = ActionRowOf(entry->actionSet, static_cast<uint8_t>(entry->actionId)).meaning;
-    if (IsClassic(meaning) || length <= 3)
-        return ClassicParameters(meaning, bytes, length, out);
-    return PartsText(entry, RulesOf(entry), out);
+    EntryText name;
+    PartTexts texts = {&name, out, nullptr, nullptr};
+    EntryTextsAndParts(entry, &texts, nullptr, nullptr);
+    return texts.parameters;
 }
 
 void EntryTextsAndParts(const ActionEntry* entry, PartTexts* texts, PartSink sink, void* context)
 {
+    BlockParts parts;
+    EntryTextsAndParts(entry, texts, sink, context, &parts);
+}
+
+void EntryTextsAndParts(const ActionEntry* entry, PartTexts* texts, PartSink sink, void* context, BlockParts* parts)
+{
     InitNameTables();
-    if (entry->blockType == 0x1F && entry->length > 3) {
-        Meaning meaning = ActionRowOf(entry->actionSet, static_cast<uint8_t>(entry->actionId)).meaning;
-        if (!IsClassic(meaning)) {
-            TellParts(entry, RulesOf(entry), texts, sink, context);
-            return;
-        }
+    parts->count = 0;
+    int32_t length = 0;
+    const unsigned char* bytes = EntryBytes(entry, &length);
+    if (entry->blockType == 0x17) {
+        texts->name = ActionName(entry, texts->nameBuffer);
+        texts->parameters = FormatLeaveGame(bytes, length, texts->parametersBuffer);
+        return;
     }
-    texts->name = ActionName(entry, texts->nameBuffer);
-    texts->parameters = FormatParameters(entry, texts->parametersBuffer);
-    if (sink != nullptr)
-        ForEachPart(entry, RulesOf(entry), sink, context);
+    if (entry->blockType != 0x1F) {
+        texts->name = ActionName(entry, texts->nameBuffer);
+        texts->parameters = "?";
+        return;
+    }
+    if (const ClassicTexts* classic = ClassicRules(entry)) {
+        texts->name = classic->name(static_cast<uint8_t>(entry->actionId), Cursor(bytes, length), texts->nameBuffer);
+        texts->parameters = classic->parameters(bytes, length, texts->parametersBuffer);
+        if (sink != nullptr && DecodeBlock(*entry, parts) > 0)
+            ForEachPart(*parts, RulesOf(entry), sink, context);
+        return;
+    }
+    DecodeBlock(*entry, parts);
+    TellParts(*parts, RulesOf(entry), texts, sink, context);
 }

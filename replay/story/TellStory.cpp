@@ -85,25 +85,39 @@ struct Block {
     ActionSet actionSet;
 };
 
+// An order of an object code: what it makes is told once the walk has told
+// whether the game's names apply (a custom map's codes are its own).
+struct ObjectOrder {
+    uint32_t timeMs;
+    uint32_t code;
+    uint32_t selectedType;  // as it was when he gave it
+};
+
 // What one player's actions tell while the entries are walked.
 struct PlayerWork {
     PlayerStory* story = nullptr;
     uint32_t lastActionMs = 0;
     uint32_t selectedType = 0;  // the unit type of the last subgroup selected
+    std::vector<ObjectOrder> objectOrders;
     std::map<uint32_t, size_t> heroByType;
     std::map<uint64_t, uint32_t> skillLevels;  // (hero index << 32 | skill) -> level
 };
 
 class Teller {
 public:
-    Teller(GameStory& story, const GameInfo& info, const ActionList& actions, ActionSet set)
-        : story_(story), info_(info), actions_(actions), set_(set), ownLayout_(set != ActionSet::Classic)
+    Teller(GameStory& story, const GameInfo& info, const ActionList& actions, ActionSet set, EntryPartsSink also,
+           void* context)
+        : story_(story), info_(info), actions_(actions), set_(set), ownLayout_(set != ActionSet::Classic),
+          also_(also), alsoContext_(context)
     {
     }
 
     void Run()
     {
-        customMap_ = ownLayout_ && actions_.PlaysCustomMap();
+        // Whether the game is a custom map's is told by this walk unless it is
+        // told already: every listed command block is decoded here once.
+        bool verdictOpen = ownLayout_ && actions_.customMap.load(std::memory_order_relaxed) == 0;
+        bool custom = false;
         // The clock of the time slots and the header's duration differ by a few
         // percent: the game lasts to the later of them.
         gameMs_ = std::max(actions_.gameTimeMs, info_.durationMs);
@@ -134,8 +148,11 @@ public:
             for (; m < menus.count && (entry == nullptr || menus.marks[m].offset < entry->offset); ++m) {
                 const BlockMark& mark = menus.marks[m];
                 Block block = {actions_.stream + mark.offset, mark.length, mark.timeMs, set_};
-                if (PlayerWork* player = byId_[block.bytes[0]])
+                if (PlayerWork* player = byId_[block.bytes[0]]) {
+                    if (ownLayout_ && block.length > 3)
+                        DecodeActions(set_, block.bytes + 3, block.length - 3, &parts_);
                     Command(block, *player);
+                }
             }
             if (entry == nullptr)
                 break;
@@ -152,12 +169,24 @@ public:
                     ClassicFirstAction(Block{nullptr, entry->length, entry->timeMs, entry->actionSet},
                                        static_cast<uint8_t>(entry->actionId), *player);
                 }
-            } else if (player != nullptr && entry->blockType == kCommandBlock) {
+            } else if (ownLayout_ && entry->blockType == kCommandBlock) {
+                DecodeBlock(*entry, &parts_);
+                if (verdictOpen && !custom && OrdersEditorObject(parts_))
+                    custom = true;
+                if (also_ != nullptr)
+                    also_(*entry, parts_, alsoContext_);
                 int32_t length = 0;
                 const unsigned char* bytes = EntryBytes(entry, &length);
-                Command(Block{bytes, length, entry->timeMs, entry->actionSet}, *player);
+                if (player != nullptr)
+                    Command(Block{bytes, length, entry->timeMs, entry->actionSet}, *player);
             }
         }
+        if (verdictOpen)
+            actions_.SettleCustomMap(custom);
+        customMap_ = ownLayout_ && actions_.PlaysCustomMap();
+        for (PlayerWork& player : work_)
+            for (const ObjectOrder& order : player.objectOrders)
+                MadeObject(order, player);
         // A player's last commands may come in the time slot behind his leave
         // record: he left when they were sent.
         for (size_t i = 0; i < story_.players.size(); ++i) {
@@ -290,6 +319,7 @@ private:
         ++story.apmTimeline[minute];
     }
 
+    // A command block whose parts (own layouts) are in parts_.
     void Command(const Block& entry, PlayerWork& player)
     {
         const unsigned char* bytes = entry.bytes;
@@ -301,18 +331,15 @@ private:
             ClassicFirstAction(entry, bytes[3], player);
             return;
         }
-        const unsigned char* action = bytes + 3;
-        int32_t left = length - 3;
         bool deselected = false;  // the last action was a deselect
-        while (left > 0) {
-            int32_t size = ActionLength(entry.actionSet, action, left);
-            if (size <= 0)
+        for (int i = 0; i < parts_.count; ++i) {
+            const DecodedAction& part = parts_[i];
+            if (!part.walks)
                 break;
-            const ActionRow& row = ActionRowOf(entry.actionSet, action[0]);
             bool wasDeselect = false;
-            switch (row.meaning) {
+            switch (part.meaning) {
             case Meaning::Select: {
-                uint8_t mode = size > 1 ? action[1] : 0;
+                uint32_t mode = part.Number(FieldName::Mode);
                 if (!(deselected && mode == kSelectAdd))
                     Count(player, entry, &ActionBreakdown::select);
                 wasDeselect = mode == kSelectRemove;
@@ -324,7 +351,7 @@ private:
             case Meaning::PointOrder:
             case Meaning::TargetOrder:
             case Meaning::ItemOrder:
-            case Meaning::TwoTargets: Order(entry, player, row.meaning, action, size); break;
+            case Meaning::TwoTargets: Order(entry, player, part.meaning, part.Number(FieldName::Order)); break;
             // The select-unit records (0x1B from 1.14b) come with a group's
             // selection, one per unit: the game writes them, like the subgroup.
             case Meaning::SelectGroundItem:
@@ -337,15 +364,13 @@ private:
             case Meaning::BuildMenu:
             case Meaning::MinimapSignal: Count(player, entry, &ActionBreakdown::other); break;
             case Meaning::Subgroup:
-                if (size >= 5)
-                    player.selectedType = ReadU32(action + 1);
+                if (const FieldValue* type = part.Find(FieldName::Object))
+                    player.selectedType = type->value;
                 break;
-            case Meaning::SyncInteger: CacheValue(entry, action, size); break;
+            case Meaning::SyncInteger: CacheValue(entry, part); break;
             default: break;
             }
             deselected = wasDeselect;
-            action += size;
-            left -= size;
         }
     }
 
@@ -377,10 +402,8 @@ private:
         return step;
     }
 
-    void Order(const Block& entry, PlayerWork& player, Meaning meaning, const unsigned char* action, int32_t size)
+    void Order(const Block& entry, PlayerWork& player, Meaning meaning, uint32_t order)
     {
-        int32_t at = AbilityOrderAt(entry.actionSet);
-        uint32_t order = at + 4 <= size ? ReadU32(action + at) : 0;
         if (meaning == Meaning::ItemOrder || IsItemOrder(order)) {
             Count(player, entry, &ActionBreakdown::item);
             return;
@@ -389,7 +412,19 @@ private:
             Count(player, entry, &ActionBreakdown::rightClick);
             return;
         }
-        const GameObject* object = IsObjectCode(order) && !customMap_ ? FindGameObject(order) : nullptr;
+        if (!IsObjectCode(order)) {
+            Count(player, entry, &ActionBreakdown::ability);
+            return;
+        }
+        player.objectOrders.push_back(ObjectOrder{entry.timeMs, order, player.selectedType});
+    }
+
+    // What an object order made, in the order he gave them, once the walk is done.
+    void MadeObject(const ObjectOrder& made, PlayerWork& player)
+    {
+        const Block entry = {nullptr, 0, made.timeMs, set_};
+        uint32_t order = made.code;
+        const GameObject* object = !customMap_ ? FindGameObject(order) : nullptr;
         if (object == nullptr) {
             Count(player, entry, &ActionBreakdown::ability);
             return;
@@ -427,7 +462,7 @@ private:
             break;
         case ObjectKind::HeroAbility:
             Count(player, entry, &ActionBreakdown::ability);
-            Learn(entry, player, order, object);
+            Learn(entry, player, made.selectedType, order, object);
             break;
         default: Count(player, entry, &ActionBreakdown::ability); break;
         }
@@ -435,12 +470,12 @@ private:
 
     // A hero skill goes to the hero selected when he learnt it; without one of
     // his heroes selected, to the one summoned last.
-    void Learn(const Block& entry, PlayerWork& player, uint32_t code, const GameObject* object)
+    void Learn(const Block& entry, PlayerWork& player, uint32_t selectedType, uint32_t code, const GameObject* object)
     {
         PlayerStory& story = *player.story;
         if (story.heroes.empty())
             return;
-        auto selected = player.heroByType.find(player.selectedType);
+        auto selected = player.heroByType.find(selectedType);
         size_t index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
         ObjectStep step = Step(entry, "learn", code, object);
         step.level = ++player.skillLevels[uint64_t(index) << 32 | code];
@@ -449,25 +484,15 @@ private:
 
     // ---- W3MMD ----
 
-    // The three texts of a game-cache action; false when they pass its end.
-    static bool CacheTexts(const unsigned char* action, int32_t size, std::string texts[3])
+    void CacheValue(const Block& entry, const DecodedAction& part)
     {
-        int32_t at = 1;
-        for (int i = 0; i < 3; ++i) {
-            const void* nul = at < size ? memchr(action + at, 0, static_cast<size_t>(size - at)) : nullptr;
-            if (nul == nullptr)
-                return false;
-            int32_t length = static_cast<int32_t>(static_cast<const unsigned char*>(nul) - (action + at));
-            texts[i].assign(reinterpret_cast<const char*>(action + at), static_cast<size_t>(length));
-            at += length + 1;
-        }
-        return true;
-    }
-
-    void CacheValue(const Block& entry, const unsigned char* action, int32_t size)
-    {
+        // The file, the mission and the key: the first three fields.
         std::string texts[3];
-        if (!CacheTexts(action, size, texts) || texts[0] != "MMD.Dat")
+        for (int i = 0; i < 3; ++i) {
+            const FieldValue& field = part.Field(i);
+            texts[i].assign(reinterpret_cast<const char*>(part.bytes + field.at), static_cast<size_t>(field.size));
+        }
+        if (texts[0] != "MMD.Dat")
             return;
         // Each player's game may send its own copy of a message: the first counts.
         // Some ladders number every message alike, so the number alone does not
@@ -709,6 +734,9 @@ private:
     const ActionList& actions_;
     ActionSet set_;
     bool ownLayout_;
+    EntryPartsSink also_;
+    void* alsoContext_;
+    BlockParts parts_;  // of the command block being told
     bool customMap_ = false;
     uint32_t gameMs_ = 0;
     PlayerWork* byId_[256] = {};
@@ -743,11 +771,12 @@ void SplitMmdWords(const std::string& message, std::vector<std::string>* words)
         words->push_back(word);
 }
 
-bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, ActionSet set)
+bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, ActionSet set,
+               EntryPartsSink also, void* context)
 {
     *story = GameStory();
     try {
-        Teller(*story, info, actions, set).Run();
+        Teller(*story, info, actions, set, also, context).Run();
         return true;
     } catch (const std::bad_alloc&) {
         *story = GameStory();

@@ -4,7 +4,9 @@
 #include "container/ReplayFormat.h"
 #include "story/Story.h"
 
+struct ActionEntry;
 struct ActionList;
+struct BlockParts;
 struct GameInfo;
 
 // Fills story from info and the scanned actions (their command blocks laid out
@@ -28,7 +30,13 @@ struct GameInfo;
 // sends them; else the leave records' results (won 0x09, lost 0x07/0x08, draw
 // 0x0A), spread to the team of a player told; the winner is the one team whose
 // players won (Winner::rule tells which rule told it).
-bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, ActionSet set);
+//
+// In a file's own layout each listed command block is decoded once; also (may be
+// null) is handed each one's parts, and the walk tells the list whether the game
+// is a custom map's when the list has not been asked yet.
+typedef void (*EntryPartsSink)(const ActionEntry& entry, const BlockParts& parts, void* context);
+bool TellStory(GameStory* story, const GameInfo& info, const ActionList& actions, ActionSet set,
+               EntryPartsSink also = nullptr, void* context = nullptr);
 
 // The W3MMD message of a game-cache key split into its words: a backslash takes
 // the next character as it is ("\ " a space, "\\" a backslash), spaces separate.

@@ -2,12 +2,15 @@
 // parts' texts join, and the rule that tells a custom map's game from a melee one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Replay.h"
 #include "TextRules.h"
 #include "VersionWriter.h"
+#include "actions/ActionTable.h"
+#include "base/Text.h"
 #include "names/BlockActions.h"
 
 using fixture::Bytes;
@@ -51,6 +54,13 @@ void Collect(const ActionPart& part, void* context)
 }
 
 Bytes Ability(uint8_t id, uint32_t order) { return fixture::AbilityAction('E', id, 0x40, order); }
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 }  // namespace
 
@@ -106,14 +116,17 @@ TEST(BlockActions, ACustomMapsCodesKeepTheirIds)
         {"an editor item bought", {Ability(0x10, Code("Hmkg")), Ability(0x10, Code("I00T"))}, true, "Hmkg"},
         {"an unknown standard-looking id is no editor id", {Ability(0x10, Code("Hxyz"))}, false, "Hxyz"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Replay replay;
-        ASSERT_TRUE(LoadReplay(&replay, WriteGame(c.blocks).c_str()));
-        EXPECT_EQ(replay.actions.PlaysCustomMap(), c.custom);
-        EXPECT_EQ(Row(replay, 0)[1], c.train);
-        EXPECT_EQ(Row(replay, 0)[0], c.custom || std::string(c.train) == "Hxyz" ? "Order" : "Summon");
-    }
+    // Told by the story's walk, or by the rule's own when no story is told.
+    for (bool story : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (story ? " (story)" : " (no story)"));
+            Replay replay;
+            replay.tellStory = story;
+            ASSERT_TRUE(LoadReplay(&replay, WriteGame(c.blocks).c_str()));
+            EXPECT_EQ(replay.actions.PlaysCustomMap(), c.custom);
+            EXPECT_EQ(Row(replay, 0)[1], c.train);
+            EXPECT_EQ(Row(replay, 0)[0], c.custom || std::string(c.train) == "Hxyz" ? "Order" : "Summon");
+        }
     // A selection whose subgroup is of a World-Editor type; the same of a standard one.
     for (const auto& [type, custom] : {std::pair<uint32_t, bool>{Code("h005"), true}, {Code("hfoo"), false}}) {
         Bytes select = ByteWriter().U8(0x16).U8(1).U16(1).U32(0x32FE).U32(0x32FE).U8(0x1A).U8(0x19).U32(type).U32(0x32FE).U32(0x32FE).Get();
@@ -129,4 +142,66 @@ TEST(BlockActions, ACustomMapsCodesKeepTheirIds)
     } codes[] = {{"h005", true}, {"I00T", true}, {"A013", true}, {"R000", true}, {"hpea", false}, {"AHbz", false}, {"ACc2", false}, {"war2", false}};
     for (const auto& c : codes)
         EXPECT_EQ(IsEditorCode(Code(c.code)), c.editor) << c.code;
+}
+
+// A new action is a row: a made-up one added to a copy of the table walks, decodes
+// and is told from its row alone, beside the actions the table knew.
+TEST(BlockActions, ANewActionIsARow)
+{
+    static const FieldRow kBeacon[] = {
+        {FieldName::Slot, FieldType::Byte, 0, FieldShown::Number, "slot ", "", 0, nullptr},
+        {FieldName::Point, FieldType::Pair, 0, FieldShown::Point, "", "", 0, nullptr},
+        {FieldName::Count, FieldType::Word, 0, FieldShown::Count, ", ", " ping", 0, nullptr},
+        {FieldName::Text, FieldType::Text, 0, FieldShown::Text, ": ", "", kWhenFilled, nullptr},
+    };
+    size_t count = 0;
+    const ActionRow* rows = ActionRows(&count);
+    std::vector<ActionRow> copy(rows, rows + count);
+    copy.push_back({0x7C, 0x7C, ActionSet::Reforged, ActionSet::Renumbered, Meaning::Other, true, "Rally Beacon",
+                    kBeacon, 4});
+    ActionTable table;
+    ASSERT_TRUE(BuildActionTable(copy.data(), copy.size(), &table));
+
+    // The beacon, then an arrow key the table knew.
+    const Bytes block = ByteWriter().U8(0x7C).U8(3).U32(Bits(100.4f)).U32(Bits(-200.0f)).U16(2).Text("here").U8(0x75).U8(2).Get();
+    const int32_t length = static_cast<int32_t>(block.size());
+    EXPECT_EQ(ActionLength(table, ActionSet::Reforged, block.data(), length), 1 + 1 + 8 + 2 + 5);
+    EXPECT_EQ(ActionLength(ActionSet::Reforged, block.data(), length), -1) << "the table as it was";
+
+    BlockParts parts;
+    ASSERT_EQ(DecodeActions(table, ActionSet::Reforged, block.data(), length, &parts), 2);
+    const DecodedAction& beacon = parts[0];
+    EXPECT_TRUE(beacon.walks);
+    EXPECT_EQ(beacon.meaning, Meaning::Other);
+    EXPECT_EQ(beacon.Number(FieldName::Slot), 3u);
+    EXPECT_EQ(beacon.Number(FieldName::Count), 2u);
+    ASSERT_NE(beacon.Find(FieldName::Text), nullptr);
+    EXPECT_EQ(beacon.Find(FieldName::Text)->at, 12);
+    EXPECT_EQ(beacon.Find(FieldName::Text)->size, 4);
+    EXPECT_EQ(parts[1].meaning, Meaning::ArrowKey);
+    EXPECT_EQ(parts[1].at, 17);
+
+    EntryText name, parameters;
+    PartTexts texts = {&name, &parameters, nullptr, nullptr};
+    std::vector<ActionPart> told;
+    TellParts(parts, NamingRules(), &texts, Collect, &told);
+    EXPECT_STREQ(texts.name, "Rally Beacon");
+    EXPECT_STREQ(texts.parameters, "slot 3, (100, -200), 2 pings: here; Arrow Key key 2");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].hasPoint);
+    EXPECT_EQ(told[0].x, 100);
+
+    // Cut inside its text: the block no longer walks, and the action keeps what it has.
+    ASSERT_EQ(DecodeActions(table, ActionSet::Reforged, block.data(), 14, &parts), 1);
+    EXPECT_FALSE(parts[0].walks);
+    EXPECT_EQ(parts[0].meaning, Meaning::Other);
+    EXPECT_EQ(parts[0].Find(FieldName::Text)->at, -1);
+    texts = {&name, &parameters, nullptr, nullptr};
+    TellParts(parts, NamingRules(), &texts, nullptr, nullptr);
+    EXPECT_STREQ(texts.parameters, "slot 3, (100, -200), 2 pings");
+
+    // A row of more fields than a decoded action holds is refused.
+    copy.push_back({0x7D, 0x7D, ActionSet::Reforged, ActionSet::Reforged, Meaning::Other, true, "Too Wide", kBeacon,
+                    kMaxFields + 1});
+    EXPECT_FALSE(BuildActionTable(copy.data(), copy.size(), &table));
 }

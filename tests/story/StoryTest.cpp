@@ -391,6 +391,29 @@ TEST(Story, BuildOrderHeroesSkillsAndItems)
     EXPECT_STREQ(host.items[0].object, "phea");
 }
 
+// The game turns out a custom map's only at a later order: what the first ones
+// made is not told by the game's names either.
+TEST(Story, ACustomMapToldLateNamesNothing)
+{
+    VersionedReplayPlan plan = Players({0, 1});
+    VersionedDataWriter data;
+    data.StartBlocks()
+        .TimeSlot(0x1F, 100, {CommandBlock(1, Order(0x10, Code("hpea"))), CommandBlock(1, Order(0x10, Code("Hamg")))})
+        .TimeSlot(0x1F, 100, {CommandBlock(1, Order(0x10, Code("AHbz"))), CommandBlock(2, Order(0x10, Code("h005")))})
+        .Raw({0x00});
+    plan.data = data.Get();
+    Loaded game;
+    Load(&game, plan);
+    ASSERT_TRUE(game.ok);
+    EXPECT_TRUE(game.replay.actions.PlaysCustomMap());
+    const PlayerStory& host = Player(game.replay, 1);
+    EXPECT_TRUE(host.buildOrder.empty());
+    EXPECT_TRUE(host.heroes.empty());
+    EXPECT_EQ(host.counted, 3u);
+    EXPECT_EQ(host.breakdown.ability, 3u);
+    EXPECT_EQ(host.apmTimeline, (std::vector<uint32_t>{3}));
+}
+
 TEST(Story, MmdWordsTakeEscapedSpacesAndBackslashes)
 {
     struct Case {
