@@ -164,6 +164,11 @@ test-npm: native
 bench-wasm: native wasm
 	@CHROMIUM=$(CHROMIUM) /usr/bin/python3 scripts/bench-wasm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)
 
+# The package's parse against the native CLI's, one core, and memory per entry
+# (scripts/bench-npm).
+bench-npm: native npm
+	@/usr/bin/python3 scripts/bench-npm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)/npm/vesmark
+
 test: check test-native test-asan test-tsan test-win test-wasm test-npm test-fuzz test-package
 
 clean:
