@@ -150,14 +150,18 @@ test-wasm: native wasm
 # The schema against every --json document, then the packed package installed
 # into a scratch project (TypeScript from the npm registry, pinned, through npm's
 # cache): parse against vesmark-cli, import and require, the declarations under
-# tsc. Left out, with a note, where emscripten or npm is missing.
+# tsc; and its browser entry in headless Chromium. Left out, with a note, where
+# emscripten or npm is missing.
 test-npm: native
 	@if ! command -v emcmake >/dev/null || ! command -v npm >/dev/null; then \
 	  echo "make test-npm: no emscripten or no npm: the npm package is not tested" >&2; exit 0; fi; \
 	  $(MAKE) --no-print-directory npm JOBS=$(JOBS) >/dev/null && mkdir -p $(BUILD_WASM)/test-tmp && \
 	  VESMARK_NPM_TGZ=$$(ls $(abspath $(BUILD_WASM))/npm/vesmark-*.tgz) VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli \
 	  VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures VESMARK_WORK=$(abspath $(BUILD_WASM))/test-tmp \
-	  VESMARK_REPLAYS=$${VESMARK_REPLAYS:-$(abspath ../shared/replays)} node --test tests/npm/
+	  VESMARK_REPLAYS=$${VESMARK_REPLAYS:-$(abspath ../shared/replays)} node --test tests/npm/ && \
+	  VESMARK_NPM_TGZ=$$(ls $(abspath $(BUILD_WASM))/npm/vesmark-*.tgz) VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli \
+	  VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures VESMARK_WORK=$(abspath $(BUILD_WASM))/test-tmp \
+	  CHROMIUM=$(CHROMIUM) PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/npm/browser_test.py
 
 # The wasm's parse against the native CLI's, one core, and the page's drop of the
 # largest replay to its drawn page (scripts/bench-wasm).
