@@ -21,6 +21,10 @@ namespace {
 // command line's own.
 const char kInput[] = "/replay.w3g";
 
+// vesmark_read's options.
+const int kSummary = 1;
+const int kLenient = 2;
+
 std::string handed;       // what the last read hands back
 std::string diagnostics;  // what the core said on the way (the CLI's stderr)
 
@@ -41,7 +45,6 @@ extern "C" {
 // shows the path). view 0: the --json document; 1: the page's game, a newline,
 // and its rows. options: kSummary and kLenient, as --summary and --lenient.
 // 1 with the text in vesmark_text, or 0 with the failure there.
-enum { kSummary = 1, kLenient = 2 };
 EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* bytes, size_t size, int view, int options)
 {
     // No threads in the browser's core: the calling thread inflates alone.
