@@ -364,6 +364,63 @@ static std::string DamageWarning(const Damage& damage)
     return std::string("damaged: ") + text + "; shown as far as it reads";
 }
 
+// The lines of which game it was, behind the version.
+static void ShowGameFacts(std::string& text, const Replay& replay)
+{
+    const GameFacts& facts = replay.facts;
+    if (!facts.teamShape.empty()) {
+        text += "\nGame:     " + facts.teamShape;
+        if (facts.vsComputer)
+            text += " against computers";
+        text += ", " + facts.matchup;
+    }
+    text += "\nPlatform: ";
+    text += facts.platform;
+    if (replay.hasRandomSeed)
+        text += "\nSeed:     " + std::to_string(replay.randomSeed);
+    if (!facts.mapSha1.empty() || !facts.mapChecksum.empty()) {
+        text += "\nMap hash: ";
+        if (!facts.mapSha1.empty())
+            text += "SHA-1 " + facts.mapSha1 + (facts.mapChecksum.empty() ? "" : ", ");
+        if (!facts.mapChecksum.empty())
+            text += "checksum " + facts.mapChecksum;
+    }
+    text += "\nGame id:  " + facts.gameId;
+}
+
+// Each player's slot, the start spot the lobby gave him, counted from 1.
+static void ShowStartSpots(std::string& text, const Replay& replay)
+{
+    std::vector<const PlayerRecord*> players;
+    ForEachPlayer(replay, [&](const PlayerRecord& player) {
+        if (player.hasSlot)
+            players.push_back(&player);
+    });
+    if (players.empty())
+        return;
+    std::sort(players.begin(), players.end(), [](const PlayerRecord* a, const PlayerRecord* b) {
+        return a->slot != b->slot ? a->slot < b->slot : a->id < b->id;
+    });
+    size_t width[2] = {strlen("Spot"), strlen("Player")};
+    for (const PlayerRecord* player : players) {
+        width[0] = std::max(width[0], std::to_string(player->slot + 1).size());
+        width[1] = std::max(width[1], ShownWidth(player->name));
+    }
+    text += "\nStart spots\nSpot";
+    Pad(text, width[0] + 2, strlen("Spot"));
+    text += "Player";
+    Pad(text, width[1] + 2, strlen("Player"));
+    text += "Team\n";
+    for (const PlayerRecord* player : players) {
+        std::string spot = std::to_string(player->slot + 1);
+        text += spot;
+        Pad(text, width[0] + 2, spot.size());
+        Pad(text, width[1] + 2, AppendShown(text, player->name));
+        text += strcmp(RaceText(player), "Observer") == 0 ? "-" : std::to_string(player->team + 1);
+        text += '\n';
+    }
+}
+
 void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     std::string& text = out.Buffer();
@@ -383,9 +440,11 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
         text += "\nWarning:  ";
         text += DamageWarning(*damage);
     }
+    ShowGameFacts(text, replay);
     text += "\n\n";
     ShowPlayers(out, replay);
     if (options.withActions) {
+        ShowStartSpots(text, replay);
         ShowChat(text, replay);
         ShowResults(text, replay);
         ShowBuildOrders(text, replay);
@@ -741,6 +800,38 @@ static void JsonGameStory(std::string& text, const Replay& replay)
     JsonMmd(text, story.mmd);
 }
 
+// A text member, null when the text is empty (not told).
+static void JsonTextOrNull(std::string& text, const char* key, const std::string& value)
+{
+    if (value.empty()) {
+        JsonKey(text, key);
+        text += "null";
+    } else {
+        JsonText(text, key, value.c_str());
+    }
+}
+
+static void JsonGameFacts(std::string& text, const Replay& replay)
+{
+    const GameFacts& facts = replay.facts;
+    text += ',';
+    JsonTextOrNull(text, "teamShape", facts.teamShape);
+    text += ',';
+    JsonBool(text, "vsComputer", facts.vsComputer);
+    text += ',';
+    JsonTextOrNull(text, "matchup", facts.matchup);
+    text += ',';
+    JsonText(text, "platform", facts.platform);
+    text += ",\"randomSeed\":";
+    text += replay.hasRandomSeed ? std::to_string(replay.randomSeed) : "null";
+    text += ',';
+    JsonTextOrNull(text, "mapSha1", facts.mapSha1);
+    text += ',';
+    JsonTextOrNull(text, "mapChecksum", facts.mapChecksum);
+    text += ',';
+    JsonText(text, "gameId", facts.gameId.c_str());
+}
+
 static void JsonPlayerStory(std::string& text, const PlayerStory& player)
 {
     text += ',';
@@ -822,6 +913,7 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
     JsonNumber(text, "durationMs", replay.durationMs);
     text += ',';
     JsonText(text, "duration", Duration(replay).c_str());
+    JsonGameFacts(text, replay);
     if (const ReplayFormat* format = OwnFormat(replay)) {
         text += ",\"format\":{";
         JsonText(text, "reading", FormatRangeName(format->range));
@@ -875,6 +967,8 @@ void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOpt
         JsonNumber(text, "team", player.team);
         text += ',';
         JsonNumber(text, "colour", player.colour);
+        text += ",\"startSpot\":";
+        text += player.hasSlot ? std::to_string(player.slot) : "null";
         text += ',';
         JsonNumber(text, "actions", player.actionCount);
         text += ',';

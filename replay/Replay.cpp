@@ -6,6 +6,7 @@
 #include "Statistics.h"
 #include "base/Diagnostics.h"
 #include "names/ActionNames.h"
+#include "story/GameFacts.h"
 #include "story/TellStory.h"
 
 namespace {
@@ -104,10 +105,12 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
 
     CountActions(replay);
     // The classic reading keeps the pick alone. The story's walk decodes every
-    // command block: the played races are counted from its parts.
+    // command block: the played races are counted from its parts. The game's
+    // facts come after the races, which the matchup tells.
     if (!reading.ownLayout) {
         if (replay->tellStory)
             TellStory(&replay->story, *replay, replay->actions, format.actions);
+        TellGameFacts(&replay->facts, *replay, format);
         return true;
     }
     PlayedRaces races(*replay);
@@ -117,11 +120,12 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
                             races.Wanted() ? PlayedRaces::AddEach : nullptr, &races);
     if (counted) {
         races.Tell(replay);
-        return true;
+    } else {
+        PlayedRaces own(*replay);  // without a story, or after one that ran out of memory
+        own.Walk(replay->actions);
+        own.Tell(replay);
     }
-    PlayedRaces own(*replay);  // without a story, or after one that ran out of memory
-    own.Walk(replay->actions);
-    own.Tell(replay);
+    TellGameFacts(&replay->facts, *replay, format);
     return true;
 }
 
@@ -131,6 +135,7 @@ void Forget(Replay* replay)
     ReleaseGameInfo(replay);
     replay->walk = CommandWalk();
     replay->story = GameStory();
+    replay->facts = GameFacts();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "blocks/ActionList.h"
 #include "container/ReplayFile.h"
 #include "header/GameHeader.h"
+#include "story/GameFacts.h"
 #include "story/Story.h"
 
 struct DiagnosticSink;
@@ -14,6 +15,7 @@ struct Replay : GameInfo {
     ActionList actions;          // borrows file->data
     CommandWalk walk;            // how the command blocks of a versioned reading walked
     GameStory story;             // the chat, the results, each player's story (story/TellStory.h)
+    GameFacts facts;             // which game it was: teams, platform, map hash, id (story/GameFacts.h)
     // What the last load's reading found wrong with the file itself (no such
     // file, empty, cut short...); None when the file was read whole. Reported
     // to the diagnostics too, unless they say that the caller tells it.
@@ -40,8 +42,8 @@ struct Replay : GameInfo {
 // Loads the replay at path into replay, replacing what it held. True when the file
 // was read, its game header parsed and its data scanned to the end; then every
 // player record holds its actionCount and apm, in a reading of the file's own
-// layout a Random pick its playedRace (Statistics.h), and story the game's story
-// (empty when memory ran out for it). False otherwise; the entries are
+// layout a Random pick its playedRace (Statistics.h), facts which game it was and
+// story the game's story (each empty when memory ran out for it). False otherwise; the entries are
 // then those of the failed scan, or none, never entries of a released buffer.
 //
 // The file's own header chooses the reading (Readings.h), settled at two points:

@@ -16,15 +16,17 @@ struct Column {
     int width;  // pixels
 };
 
+// Narrow enough, with the start spot, to fit the window's first size.
 const Column kResultColumns[] = {
-    {L"Player", 130},
-    {L"Team", 50},
-    {L"Race", 110},
-    {L"Result", 60},
-    {L"Left at", 65},
-    {L"Reason", 140},
-    {L"Actions", 55},
-    {L"APM", 40},
+    {L"Player", 120},
+    {L"Team", 45},
+    {L"Spot", 35},
+    {L"Race", 105},
+    {L"Result", 55},
+    {L"Left at", 60},
+    {L"Reason", 135},
+    {L"Actions", 50},
+    {L"APM", 38},
 };
 const Column kChatColumns[] = {{L"Time", 65}, {L"Player", 130}, {L"To", 100}, {L"Message", 300}};
 const Column kBuildColumns[] = {{L"Time", 65}, {L"Action", 80}, {L"Object", 260}};
@@ -180,13 +182,16 @@ void CDetailsDlg::FillResults()
 {
     SetText(GetDlgItem(IDC_DETAILS_WINNER), WinnerText(m_replay, m_story));
     SetText(GetDlgItem(IDC_DETAILS_SETTINGS), SettingsText(m_story.settings));
+    SetText(GetDlgItem(IDC_DETAILS_GAME), MatchText(m_replay));
+    SetText(GetDlgItem(IDC_DETAILS_IDS), IdentityText(m_replay));
     HWND list = GetDlgItem(IDC_DETAILS_RESULTS);
     for (int i = 0; m_replay.players != nullptr && i < m_replay.playerCount; ++i) {
         const PlayerRecord* player = m_replay.players[i];
         if (player == nullptr)
             continue;
         const PlayerStory* story = StoryOf(player->id);
-        std::vector<std::wstring> cells = {Wide(player->name), TeamText(player), Wide(RaceText(player))};
+        std::vector<std::wstring> cells = {Wide(player->name), TeamText(player), StartSpotText(player),
+                                           Wide(RaceText(player))};
         if (story == nullptr) {
             cells.insert(cells.end(), {L"Unknown", L"", L"", L"", L""});
         } else {
@@ -312,8 +317,9 @@ void CDetailsDlg::OnGetMinMaxInfo(MINMAXINFO* info)
     }
 }
 
-// Everything follows the window's size: the winner and the settings on top, the
-// tabs below them down to the Close button, each page in the tabs' display area.
+// Everything follows the window's size: the winner, the settings, the game and
+// its id on top, the tabs below them down to the Close button, each page in the
+// tabs' display area.
 void CDetailsDlg::Layout()
 {
     HWND tabs = GetDlgItem(IDC_DETAILS_TABS);
@@ -335,7 +341,9 @@ void CDetailsDlg::Layout()
     int textWidth = client.right - 2 * margin;
     Place(GetDlgItem(IDC_DETAILS_WINNER), margin, margin, textWidth, line);
     Place(GetDlgItem(IDC_DETAILS_SETTINGS), margin, margin + line, textWidth, line);
-    RECT area = {margin, 2 * margin + 2 * line, client.right - margin, client.bottom - 2 * margin - buttonHeight};
+    Place(GetDlgItem(IDC_DETAILS_GAME), margin, margin + 2 * line, textWidth, line);
+    Place(GetDlgItem(IDC_DETAILS_IDS), margin, margin + 3 * line, textWidth, line);
+    RECT area = {margin, 2 * margin + 4 * line, client.right - margin, client.bottom - 2 * margin - buttonHeight};
     Place(tabs, area.left, area.top, area.right - area.left, area.bottom - area.top);
     SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     InflateRect(&area, -margin, -margin);

@@ -135,3 +135,37 @@ std::wstring SettingsText(const GameSettings& settings)
         add(L"saved by " + Wide(settings.saver));
     return text;
 }
+
+std::wstring MatchText(const Replay& replay)
+{
+    const GameFacts& facts = replay.facts;
+    std::wstring text;
+    if (!facts.teamShape.empty()) {
+        text = Wide(facts.teamShape);
+        if (facts.vsComputer)
+            text += L" against computers";
+        text += L", " + Wide(facts.matchup) + L" on ";
+    } else {
+        text = L"Played on ";
+    }
+    text += Wide(facts.platform);
+    if (replay.hasRandomSeed)
+        text += L"; seed " + std::to_wstring(replay.randomSeed);
+    return text;
+}
+
+std::wstring IdentityText(const Replay& replay)
+{
+    const GameFacts& facts = replay.facts;
+    std::wstring text = L"Game id " + Wide(facts.gameId);
+    if (!facts.mapSha1.empty())
+        text += L"; map SHA-1 " + Wide(facts.mapSha1);
+    if (!facts.mapChecksum.empty())
+        text += L"; map checksum " + Wide(facts.mapChecksum);
+    return text;
+}
+
+std::wstring StartSpotText(const PlayerRecord* player)
+{
+    return player->hasSlot ? std::to_wstring(player->slot + 1) : std::wstring();
+}

@@ -36,6 +36,16 @@ std::wstring WinnerText(const Replay& replay, const GameStory& story);
 // One line of the settings the game was played with; empty when none is known.
 std::wstring SettingsText(const GameSettings& settings);
 
+// Which game it was: "2v2, HU+OR v NE+UD on battle.net ladder; seed 2933741167"
+// ("against computers" behind the shape where it is so).
+std::wstring MatchText(const Replay& replay);
+// What identifies it: "Game id 25b8...; map SHA-1 38f9...; map checksum 6de4b897",
+// each hash where the replay tells it.
+std::wstring IdentityText(const Replay& replay);
+// The player's start spot, his slot counted from 1 as the lobby shows it; empty
+// without a slot.
+std::wstring StartSpotText(const PlayerRecord* player);
+
 // The player's team as shown: "1" for the file's team 0; "-" for observers.
 std::wstring TeamText(const PlayerRecord* player);
 bool IsObserver(const PlayerRecord* player);

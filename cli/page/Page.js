@@ -83,6 +83,13 @@ function drawReplayPage(game, rows, host) {
     fact("Map path", game.mapPath);
     fact("Duration", game.duration);
     fact("Game type", game.gameTypeName);
+    if (game.teamShape) fact("Teams", game.teamShape + (game.vsComputer ? " against computers" : ""));
+    fact("Matchup", game.matchup);
+    fact("Platform", game.platform);
+    if (typeof game.randomSeed === "number") fact("Random seed", String(game.randomSeed));
+    fact("Map SHA-1", game.mapSha1);
+    fact("Map checksum", game.mapChecksum);
+    fact("Game id", game.gameId);
     if (game.format) {
       const f = game.format;
       let patch = "";
@@ -115,6 +122,8 @@ function drawReplayPage(game, rows, host) {
     const hasResult = players.some((p) => p.result !== undefined);
     const hasLeft = players.some((p) => typeof p.leftMs === "number");
     const heads = ["Player", "Race", "Team"], numeric = [false, false, true];
+    const hasSpot = players.some((p) => typeof p.startSpot === "number");
+    if (hasSpot) { heads.push("Spot"); numeric.push(true); }
     if (hasResult) { heads.push("Result"); numeric.push(false); }
     heads.push("Actions", "APM");
     numeric.push(true, true);
@@ -127,6 +136,8 @@ function drawReplayPage(game, rows, host) {
       tr.appendChild(el("td")).appendChild(playerLabel(p.id, p.name));
       cell(tr, p.playedRace ? p.race + " (" + p.playedRace + ")" : p.race);
       cell(tr, observer(p) ? "" : p.team + 1, "num");
+      // The slot the lobby gave him, counted from 1 as the lobby shows it.
+      if (hasSpot) cell(tr, typeof p.startSpot === "number" ? p.startSpot + 1 : "", "num");
       // An observer neither wins nor loses.
       const result = observer(p) ? "" : p.result || "";
       if (hasResult) cell(tr, result, result);

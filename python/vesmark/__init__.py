@@ -136,8 +136,8 @@ class Record:
 
 class Player(Record):
     """A player of the game's table: id, name, race, race_flags, played_race (a
-    Random pick's played race, or None), team, colour, actions (his count of
-    actions) and apm; and what the game's story tells of him: left_ms,
+    Random pick's played race, or None), team, colour, start_spot (his slot, from
+    0; None without one), actions (his count of actions) and apm; and what the game's story tells of him: left_ms,
     leave_reason, result ("win", "loss", "draw", "left", "unknown"), counted,
     apm_present, apm_timeline, breakdown, build_order, heroes, items."""
 
@@ -260,8 +260,11 @@ class Replay(Record):
     """A loaded replay: file, title, map, map_path, game_type, game_type_name,
     version, duration_ms, duration, format (None in the classic reading), players,
     actions (a lazy sequence of Action), diagnostics (what the core reported);
-    and the game's story: chat, lobby_chat, winner (None when not told),
-    settings, mmd."""
+    which game it was: team_shape ("2v2", "FFA", "1 team"; None when no one
+    plays), vs_computer, matchup ("HU+OR v NE+UD"), platform, random_seed,
+    map_sha1 and map_checksum (None where the file does not tell them), game_id
+    (the same in every player's replay of the game); and the game's story:
+    chat, lobby_chat, winner (None when not told), settings, mmd."""
 
     _optional = {"format": None, "damage": None}
 

@@ -26,8 +26,8 @@ const int64_t kPlayerTrailing = 4;
 const int64_t kAfterSlots = 6;
 const uint32_t kLastColour = 13;
 
-// Applies one slot at cursor offset slot; false when a byte it reads lies outside.
-bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, bool* passEnds)
+// Applies the index-th slot, at cursor offset slot; false when a byte it reads lies outside.
+bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, uint8_t index, bool* passEnds)
 {
     GameInfo* info = walk.info;
     const Cursor& cursor = walk.cursor;
@@ -62,6 +62,8 @@ bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, bool* passEnds)
     record->team = team;
     record->colour = colour < kLastColour ? colour : kLastColour;
     record->race = race;
+    record->hasSlot = true;
+    record->slot = index;
     return true;
 }
 
@@ -176,8 +178,11 @@ bool ParseGameHeader(GameInfo* info, const ReplayFile* file, int32_t* dataStart,
     int64_t width = info->version < 3 ? 7 : 8;
     bool passEnds = false;
     for (int64_t k = 0; k < slotCount && !passEnds; ++k)
-        if (!ApplySlot(walk, 4 + k * width, width, &passEnds))
+        if (!ApplySlot(walk, 4 + k * width, width, static_cast<uint8_t>(k), &passEnds))
             return false;
+    // The seed behind the slots; the walk itself does not look at it.
+    if (cursor.Read32(4 + slotCount * width, &info->randomSeed))
+        info->hasRandomSeed = true;
     moveTo(cursor.position + 4 + slotCount * width + kAfterSlots);
     return true;
 }

@@ -45,6 +45,12 @@ struct PlayerRecord {
     // For a player who picked Random, the race (1, 2, 4 or 8, as race) that his
     // actions tell he played; 0 when unknown. Told by the load (Statistics.h).
     uint32_t playedRace;
+    // The index of his record in the game start record's slots (a byte counts
+    // them), from 0, when a slot was applied to him; a computer player is made
+    // from his slot.
+    bool hasSlot;
+    bool computer;
+    uint8_t slot;
 };
 
 // Owns its record and the nodes behind it.
@@ -78,6 +84,14 @@ struct GameInfo {
     // observers, teams, options), when the versioned header holds them.
     bool hasSettings = false;
     uint8_t settings[4] = {};
+    // The game start record's random seed, and the map's checksum and SHA-1
+    // from the decoded settings (the SHA-1 from 1.26 on), where the header holds them.
+    bool hasRandomSeed = false;
+    uint32_t randomSeed = 0;
+    bool hasMapChecksum = false;
+    uint32_t mapChecksum = 0;
+    bool hasMapSha1 = false;
+    uint8_t mapSha1[20] = {};
 
     GameInfo() = default;
     GameInfo(const GameInfo&) = delete;

@@ -108,6 +108,7 @@ PlayerRecord* AddComputer(const Walk& walk, int64_t slot, int64_t width, bool* i
     }
     record->id = static_cast<uint32_t>(j) + 1;
     record->name = name;
+    record->computer = true;
     node->record = record;
     node->next = info->playerList;
     info->playerList = node;
@@ -135,6 +136,13 @@ void Clear(GameInfo* info, int32_t version, uint32_t durationMs)
     info->metadataId = 0;
     info->hasSettings = false;
     for (uint8_t& byte : info->settings)
+        byte = 0;
+    info->hasRandomSeed = false;
+    info->randomSeed = 0;
+    info->hasMapChecksum = false;
+    info->mapChecksum = 0;
+    info->hasMapSha1 = false;
+    for (uint8_t& byte : info->mapSha1)
         byte = 0;
     info->version = version;
     info->durationMs = durationMs;

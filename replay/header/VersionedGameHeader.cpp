@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/Diagnostics.h"
+#include "base/LittleEndian.h"
 #include "container/ReplayFile.h"
 #include "header/HeaderWalk.h"
 #include "header/Protobuf.h"
@@ -21,6 +22,8 @@ using header_walk::Walk;
 namespace {
 
 const int64_t kSettingsLead = 13;  // decoded settings bytes before the map path
+const size_t kMapChecksumAt = 9;   // in the decoded settings
+const size_t kSha1Size = 20;
 const uint8_t kPlayerKind = 0x16;
 const uint8_t kSlotKind = 0x19;
 const uint8_t kMetadataOld = 0x39;
@@ -72,6 +75,10 @@ bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length, co
         memcpy(info->settings, decoded, sizeof info->settings);
         info->hasSettings = true;
     }
+    if (size >= kSettingsLead) {
+        info->mapChecksum = ReadU32(decoded + kMapChecksumAt);
+        info->hasMapChecksum = true;
+    }
     bool ok = false;
     if (size > kSettingsLead) {
         const unsigned char* path = decoded + kSettingsLead;
@@ -85,6 +92,11 @@ bool TakeSettings(GameInfo* info, const unsigned char* stored, size_t length, co
             size_t creatorLength = creatorEnd != nullptr
                                        ? static_cast<size_t>(static_cast<const unsigned char*>(creatorEnd) - creator)
                                        : left;
+            // From 1.26 on the map's SHA-1 stands behind an empty third text.
+            if (creatorEnd != nullptr && left - creatorLength - 1 >= 1 + kSha1Size && creator[creatorLength + 1] == 0) {
+                memcpy(info->mapSha1, creator + creatorLength + 2, kSha1Size);
+                info->hasMapSha1 = true;
+            }
             info->mapPath = CopyText(path, pathLength);
             info->trailingText = CopyText(creator, creatorLength);
             ok = info->mapPath != nullptr && info->trailingText != nullptr;
@@ -211,8 +223,8 @@ bool TakeFullNames(GameInfo* info, const Cursor& walk, int64_t first, int64_t en
     return true;
 }
 
-// Applies one used slot; false when its fields lie outside the data.
-bool ApplySlot(const Walk& walk, int64_t slot, int64_t width)
+// Applies one used slot, the index-th; false when its fields lie outside the data.
+bool ApplySlot(const Walk& walk, int64_t slot, int64_t width, uint8_t index)
 {
     GameInfo* info = walk.info;
     const Cursor& cursor = walk.cursor;
@@ -236,6 +248,8 @@ bool ApplySlot(const Walk& walk, int64_t slot, int64_t width)
     record->team = team;
     record->colour = colour;
     record->race = race & ~kSelectableRace;
+    record->hasSlot = true;
+    record->slot = index;
     return true;
 }
 
@@ -325,8 +339,11 @@ bool ParseVersionedGameHeader(GameInfo* info, const ReplayFile* file, int32_t* d
     if (slots != 0 && width < 7)
         return false;
     for (int64_t k = 0; k < slots; ++k)
-        if (!ApplySlot(walk, 4 + k * width, width))
+        if (!ApplySlot(walk, 4 + k * width, width, static_cast<uint8_t>(k)))
             return false;
+    int64_t seed = 4 + slots * width;
+    if (seed + 4 <= 3 + static_cast<int64_t>(n) && cursor.Read32(seed, &info->randomSeed))
+        info->hasRandomSeed = true;
     for (PlayerNode* node = info->playerList; node != nullptr; node = node->next)
         node->record->observerTeam = format.observerTeam;  // computers included
     int64_t records = cursor.position;

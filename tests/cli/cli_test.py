@@ -26,6 +26,10 @@ BASIC_HEAD = (
     "basic.w3g (1v1 or FFA)\n"
     "Map:      (2)EchoIsles\n"
     "Duration: 00:01:01\n"
+    "Game:     1v1, OR v NE\n"
+    "Platform: lan or custom\n"
+    "Seed:     0\n"
+    "Game id:  fa43060ee4e4fb086da4f93e78a4f5a2\n"
     "\n"
     "Player   Race       Actions  APM\n"
     "Grubby   Orc              2    1\n"
@@ -33,6 +37,12 @@ BASIC_HEAD = (
     "Watcher  Observer         0    0\n"
 )
 BASIC_STORY = (
+    "\n"
+    "Start spots\n"
+    "Spot  Player   Team\n"
+    "1     Grubby   1\n"
+    "2     Moon     2\n"
+    "3     Watcher  -\n"
     "\n"
     "Results\n"
     "Player   Result   Left      Leave record                Counted  Counted APM\n"
@@ -80,13 +90,15 @@ BASIC_JSON = {
     "file": "basic.w3g", "title": "basic.w3g (1v1 or FFA)", "map": "(2)EchoIsles",
     "mapPath": "Maps\\FrozenThrone\\(2)EchoIsles", "gameType": 1, "gameTypeName": "1v1 or FFA",
     "version": 4, "durationMs": 61999, "duration": "00:01:01",
+    "teamShape": "1v1", "vsComputer": False, "matchup": "OR v NE", "platform": "lan or custom",
+    "randomSeed": 0, "mapSha1": None, "mapChecksum": None, "gameId": "fa43060ee4e4fb086da4f93e78a4f5a2",
     "players": [
         {"id": 1, "name": "Grubby", "race": "Orc", "raceFlags": 2, "team": 0, "colour": 0,
-         "actions": 2, "apm": 1, **story(None, None, "win", 1, [2, 0], hotkeySelect=1, ability=1)},
+         "startSpot": 0, "actions": 2, "apm": 1, **story(None, None, "win", 1, [2, 0], hotkeySelect=1, ability=1)},
         {"id": 2, "name": "Moon", "race": "Night Elf", "raceFlags": 4, "team": 1, "colour": 1,
-         "actions": 3, "apm": 2, **story(1250, "lost (buildings destroyed)", "loss", 48, [1, 0], ability=1)},
+         "startSpot": 1, "actions": 3, "apm": 2, **story(1250, "lost (buildings destroyed)", "loss", 48, [1, 0], ability=1)},
         {"id": 3, "name": "Watcher", "race": "Observer", "raceFlags": 32, "team": 12, "colour": 12,
-         "actions": 0, "apm": 0, **story(None, None, "unknown", 0, [0, 0])},
+         "startSpot": 2, "actions": 0, "apm": 0, **story(None, None, "unknown", 0, [0, 0])},
     ],
     "chat": [], "lobbyChat": [], "winner": {"team": 0, "rule": "last team standing"},
     "settings": {"speed": "", "visibility": "", "observers": "", "teamsTogether": False, "lockTeams": False,
@@ -110,9 +122,17 @@ EMPTY_HUMAN = (
     "empty.w3g (unknown)\n"
     "Map:\n"
     "Duration: 00:00:00\n"
+    "Game:     1 team, RD\n"
+    "Platform: lan or custom\n"
+    "Seed:     0\n"
+    "Game id:  3e0016ecf9ab72e12d175fa47af64fc0\n"
     "\n"
     "Player  Race    Actions  APM\n"
     "Host    Random        0    0\n"
+    "\n"
+    "Start spots\n"
+    "Spot  Player  Team\n"
+    "1     Host    1\n"
     "\n"
     "Time  Player  Action  Parameters\n"
 )
@@ -304,6 +324,11 @@ class PlayedRace(unittest.TestCase):
             "Map:      (2)EchoIsles\n"
             "Duration: 00:01:00\n"
             "Version:  W3XP 1.26, build 6059 (header 1, patch 26)\n"
+            "Game:     1v1, OR v NE\n"
+            "Platform: battle.net ladder\n"
+            "Seed:     195948557\n"
+            "Map hash: SHA-1 a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3, checksum 12345678\n"
+            "Game id:  d7da052cdddb47afcf79b5619fcf0be1\n"
             "\n"
             "Player  Race                Actions  APM\n"
             "Grubby  Orc                       0    0\n"
@@ -318,12 +343,18 @@ class PlayedRace(unittest.TestCase):
         self.assertEqual((code, err), (0, ""))
         document = json.loads(out)
         self.assertEqual(document["gameTypeName"], "1v1 ladder")
+        self.assertEqual({key: document[key] for key in ("teamShape", "vsComputer", "matchup", "platform",
+                                                         "randomSeed", "mapSha1", "mapChecksum", "gameId")},
+                         {"teamShape": "1v1", "vsComputer": False, "matchup": "OR v NE",
+                          "platform": "battle.net ladder", "randomSeed": 195948557,
+                          "mapSha1": "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3", "mapChecksum": "12345678",
+                          "gameId": "d7da052cdddb47afcf79b5619fcf0be1"})
         wisp = {"timeMs": 250, "verb": "train", "object": "ewsp", "objectName": "Wisp"}
         self.assertEqual(document["players"], [
             {"id": 1, "name": "Grubby", "race": "Orc", "raceFlags": 2, "team": 0, "colour": 0,
-             "actions": 0, "apm": 0, **story(None, None, "loss", 0, [0])},
+             "startSpot": 0, "actions": 0, "apm": 0, **story(None, None, "loss", 0, [0])},
             {"id": 2, "name": "Moon", "race": "Random (Night Elf)", "raceFlags": 32,
-             "playedRace": "Night Elf", "team": 1, "colour": 1, "actions": 3, "apm": 3,
+             "playedRace": "Night Elf", "team": 1, "colour": 1, "startSpot": 1, "actions": 3, "apm": 3,
              **story(250, "won", "win", 480, [2], [wisp, wisp], train=2)},
         ])
 
@@ -371,7 +402,7 @@ class Names(unittest.TestCase):
         lines = out.split(b"\n")
         row = next(line for line in lines if line.startswith(ODD_NAMES[4]))
         race_column = len(row[:row.index(b"Undead")].decode("utf-8"))
-        self.assertEqual(race_column, lines[5].index(b"Human"))
+        self.assertEqual(race_column, lines[9].index(b"Human"))
 
 
 # The names of the Unicode fixture as bytes, in table order (the file maker's
@@ -389,6 +420,10 @@ UNICODE_HUMAN = (
     "\u5c0f\u732b\u7231\u5e72\u51c0.w3g (custom)\n"
     "Map:      \uc9c0\ub3c4\n"
     "Duration: 00:00:10\n"
+    "Game:     2v2v1, HU+OR v NE+UD v HU\n"
+    "Platform: lan or custom\n"
+    "Seed:     0\n"
+    "Game id:  41296b39958d51d3488ba81f987f0fcd\n"
     "\n"
     "Player           Race       Actions  APM\n"
     "\u0421\u0435\u0440\u0433\u0435\u0439           Human            1    6\n"
@@ -396,6 +431,14 @@ UNICODE_HUMAN = (
     "\u5c0f\u732b\u00e7\u02c6           Night Elf        1    6\n"
     "Ame\u0301lie           Undead           1    6\n"
     "Caf\u00e9\\x81         Human            1    6\n"
+    "\n"
+    "Start spots\n"
+    "Spot  Player           Team\n"
+    "1     \u0421\u0435\u0440\u0433\u0435\u0439           1\n"
+    "2     \u5c0f\u732b\u7231\u5e72\u51c0#3102  1\n"
+    "3     \u5c0f\u732b\u00e7\u02c6           2\n"
+    "4     Ame\u0301lie           2\n"
+    "5     Caf\u00e9\\x81         3\n"
     "\n"
     "Results\n"
     "Player           Result   Left  Leave record  Counted  Counted APM\n"
@@ -424,12 +467,14 @@ class UnicodeNames(unittest.TestCase):
         # The golden text checked against the widths of the Unicode data: the race
         # column and the action column start at the heading's column in every row.
         lines = UNICODE_HUMAN.split("\n")
-        for line in lines[5:10]:
-            self.assertEqual(columns(line[:re.search(r"  +(?=\S)", line).end()]), lines[4].index("Race"), line)
-        for line in lines[13:18]:
-            self.assertEqual(columns(line[:line.index("unknown")]), lines[12].index("Result"), line)
-        for line in lines[21:26]:
-            self.assertEqual(columns(line[:line.index("HotKey")]), lines[20].index("Action"), line)
+        for line in lines[9:14]:
+            self.assertEqual(columns(line[:re.search(r"  +(?=\S)", line).end()]), lines[8].index("Race"), line)
+        for line in lines[17:22]:
+            self.assertEqual(columns(line[:line.rindex(" ") + 1]), lines[16].index("Team"), line)
+        for line in lines[25:30]:
+            self.assertEqual(columns(line[:line.index("unknown")]), lines[24].index("Result"), line)
+        for line in lines[33:38]:
+            self.assertEqual(columns(line[:line.index("HotKey")]), lines[32].index("Action"), line)
 
     def test_terminal_shows_other_bytes_by_the_rule(self):
         code, out, err = run(ODD_FILE)

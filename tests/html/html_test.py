@@ -147,9 +147,13 @@ class HtmlPageTest(unittest.TestCase):
         self.assertNotIn("owned", self.page.text_in("title"))
 
     def test_the_story(self):
-        self.assertIn("Team 1 (by leave results)", self.page.text_in("facts"))
+        facts = self.page.text_in("facts")
+        self.assertIn("Team 1 (by leave results)", facts)
+        # Which game it was, as the data has it.
+        for name, member in (("Platform", "platform"), ("Matchup", "matchup"), ("Game id", "gameId")):
+            self.assertIn(name + self.data[member], facts)
         players = self.page.text_in("players")
-        for text in ("win", "loss", "2:21"):
+        for text in ("win", "loss", "2:21", "Spot"):
             self.assertIn(text, players)
         self.assertEqual(self.page.text_in("builds").count("Peasant"), 28)
         # Empty sections are there but hidden.

@@ -244,6 +244,35 @@ def test_story_as_objects(fixtures):
     assert vesmark.load(str(fixtures / "empty.w3g")).winner is None
 
 
+def test_which_game_as_attributes(fixtures):
+    replay = vesmark.load(str(fixtures / "random.w3g"))
+    assert (replay.team_shape, replay.vs_computer, replay.matchup, replay.platform) == (
+        "1v1", False, "OR v NE", "battle.net ladder")
+    assert (replay.random_seed, replay.map_checksum) == (195948557, "12345678")
+    assert replay.map_sha1 == "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3"
+    assert [p.start_spot for p in replay.players] == [0, 1]
+    # The same bytes under another name are the same game.
+    again = vesmark.loads((fixtures / "random.w3g").read_bytes(), name="other.w3g")
+    assert again.game_id == replay.game_id and len(replay.game_id) == 32
+    classic = vesmark.load(str(fixtures / "basic.w3g"))
+    assert (classic.map_sha1, classic.map_checksum) == (None, None)
+
+
+def test_real_replays_tell_which_game_each_is():
+    ids = {}
+    for path in real_replays():
+        try:
+            replay = vesmark.load(path)
+        except vesmark.ReplayError:
+            continue
+        for member in ("teamShape", "vsComputer", "matchup", "platform", "randomSeed", "mapSha1", "mapChecksum",
+                       "gameId"):
+            assert member in replay, (path, member)
+        assert all("startSpot" in player for player in replay.players), path
+        assert ids.setdefault(replay.game_id, path) == path, "one id for two games"
+    assert len(ids) > 0
+
+
 def test_story_of_real_replays_as_objects():
     files = real_replays()
     chats = mmds = 0

@@ -302,9 +302,9 @@ std::vector<MenuItemSeen> MenuItems(HMENU menu)
 // ---- the expected texts ---------------------------------------------------------
 
 const Rows kResults = {
-    {L"Grubby", L"1", L"Orc", L"Win", L"", L"", L"40", L"80"},
-    {L"\u041c\u0443\u043d", L"2", L"Night Elf", L"Loss", L"00:00:20", L"left", L"5", L"15"},
-    {L"Watcher", L"-", L"Observer", L"Unknown", L"", L"", L"0", L"0"},
+    {L"Grubby", L"1", L"1", L"Orc", L"Win", L"", L"", L"40", L"80"},
+    {L"\u041c\u0443\u043d", L"2", L"2", L"Night Elf", L"Loss", L"00:00:20", L"left", L"5", L"15"},
+    {L"Watcher", L"-", L"3", L"Observer", L"Unknown", L"", L"", L"0", L"0"},
 };
 const Rows kChat = {
     {L"Lobby", L"\u041c\u0443\u043d", L"All", L"glhf"},
@@ -375,6 +375,10 @@ TEST_F(DetailsWindow, ShowsTheResultsChatBuildOrdersHeroesAndChart)
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)), L"Winner: team 1 (Grubby), told by leave results");
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_SETTINGS)),
                   L"Speed fast; visibility map explored; observers full; teams locked; host Grubby; saved by \u041c\u0443\u043d");
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_GAME)), L"1v1, OR v NE on lan or custom; seed 0");
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_IDS)),
+                  L"Game id " + std::wstring(replay.facts.gameId.begin(), replay.facts.gameId.end()));
+        EXPECT_EQ(replay.facts.gameId.size(), 32u);
         EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), CDetailsDlg::kResultsPage);
         EXPECT_EQ(VisiblePageControls(details), std::vector<int>{IDC_DETAILS_RESULTS});
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_RESULTS)), kResults);
@@ -562,7 +566,8 @@ TEST_F(DetailsWindow, OpensFromTheSystemMenuAndADoubleClickOnAPlayer)
         ASSERT_EQ(results.size(), 3u);
         EXPECT_EQ(results[0][0], L"Grubby");
         EXPECT_EQ(results[1][0], L"\u041c\u0443\u043d");
-        EXPECT_EQ(results[2][2], L"Observer");
+        EXPECT_EQ(results[2][2], L"3") << "his start spot";
+        EXPECT_EQ(results[2][3], L"Observer");
         PressKey(details, VK_ESCAPE);
         ASSERT_TRUE(WaitUntilGone(details));
         EXPECT_TRUE(IsWindowEnabled(dialog));
@@ -673,9 +678,15 @@ TEST_F(DetailsWindow, ShowsTheStoryTheLoadTold)
         HWND details = DetailsAfter(dialog, WM_SYSCOMMAND, IDM_DETAILS, 0);
         ASSERT_NE(details, nullptr);
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)), L"Winner: team 1 (Grubby), told by leave results");
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_GAME)), L"1v1, OR v NE on lan or custom; seed 195948557");
+        std::wstring ids = TextOf(GetDlgItem(details, IDC_DETAILS_IDS));
+        EXPECT_EQ(ids.rfind(L"Game id ", 0), 0u) << ids;
+        EXPECT_EQ(ids.substr(ids.size() > 40 + 8 ? 8 + 32 : 0),
+                  L"; map SHA-1 a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3; map checksum 12345678");
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_RESULTS)),
-                  (Rows{{L"Grubby", L"1", L"Orc", L"Win", L"00:01:06", L"won", L"2", L"1"},
-                        {L"Moon", L"2", L"Night Elf", L"Loss", L"00:01:05", L"lost (buildings destroyed)", L"0", L"0"}}));
+                  (Rows{{L"Grubby", L"1", L"1", L"Orc", L"Win", L"00:01:06", L"won", L"2", L"1"},
+                        {L"Moon", L"2", L"2", L"Night Elf", L"Loss", L"00:01:05", L"lost (buildings destroyed)", L"0",
+                         L"0"}}));
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_CHAT)),
                   (Rows{{L"00:00:02", L"Grubby", L"All", L"gl hf"}, {L"00:00:05", L"Moon", L"Allies", L"he has barracks"}}));
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_BUILD)),
