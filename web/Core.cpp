@@ -96,6 +96,15 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vesmark_text() { return handed.data(); }
+// 1 when the text is ASCII alone: JavaScript then takes it as Latin-1, whose
+// one-byte strings JSON.parse reads faster.
+EMSCRIPTEN_KEEPALIVE int vesmark_text_ascii()
+{
+    unsigned char any = 0;
+    for (char c : handed)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
 EMSCRIPTEN_KEEPALIVE size_t vesmark_text_size() { return handed.size(); }
 EMSCRIPTEN_KEEPALIVE const char* vesmark_diagnostics() { return diagnostics.c_str(); }
 

@@ -16,7 +16,7 @@ Module["read"] = function (name, bytes, view, options) {
     const loaded = _vesmark_read(namePointer, data, bytes.length, view === "page" ? 1 : 0,
                                  (options && options.summary ? 1 : 0) | (options && options.lenient ? 2 : 0));
     const at = _vesmark_text();
-    const text = new TextDecoder().decode(HEAPU8.subarray(at, at + _vesmark_text_size()));
+    const text = new TextDecoder(_vesmark_text_ascii() ? "latin1" : "utf-8").decode(HEAPU8.subarray(at, at + _vesmark_text_size()));
     const diagnostics = UTF8ToString(_vesmark_diagnostics());
     return loaded ? { document: text, diagnostics } : { error: name + ": " + text, failure: text, diagnostics };
   } finally {
