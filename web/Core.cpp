@@ -27,6 +27,7 @@ const int kLenient = 2;
 
 std::string handed;       // what the last read hands back
 std::string diagnostics;  // what the core said on the way (the CLI's stderr)
+std::string shownName;    // the name in a failure's line, escaped as the CLI escapes a path
 
 bool Store(const unsigned char* bytes, size_t size)
 {
@@ -53,6 +54,7 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
     diagnostics.clear();
     if (!Store(bytes, size)) {
         handed = "cannot read: no memory for the file";
+        shownName = ShownPath(name);
         return 0;
     }
     char* said = nullptr;
@@ -81,6 +83,7 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
     }
     if (!loaded) {
         handed = failure;
+        shownName = ShownPath(name);
         return 0;
     }
     if (view == 1) {
@@ -107,12 +110,14 @@ EMSCRIPTEN_KEEPALIVE int vesmark_text_ascii()
 }
 EMSCRIPTEN_KEEPALIVE size_t vesmark_text_size() { return handed.size(); }
 EMSCRIPTEN_KEEPALIVE const char* vesmark_diagnostics() { return diagnostics.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* vesmark_shown_name() { return shownName.c_str(); }
 
 // The memory of the last text back to the core.
 EMSCRIPTEN_KEEPALIVE void vesmark_release()
 {
     std::string().swap(handed);
     std::string().swap(diagnostics);
+    std::string().swap(shownName);
 }
 
 }  // extern "C"

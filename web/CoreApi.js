@@ -4,7 +4,8 @@
 // (the game and the rows that the replay's page draws), and options
 // {summary, lenient} as vesmark-cli's --summary and --lenient. It returns
 // {document, diagnostics} or, for a file that is no replay to show,
-// {error: "NAME: what the CLI says", failure, diagnostics}.
+// {error: "NAME: what the CLI says", failure, diagnostics}, the name escaped
+// as the CLI escapes a path.
 Module["read"] = function (name, bytes, view, options) {
   const nameSize = lengthBytesUTF8(name) + 1;
   const namePointer = _malloc(nameSize);
@@ -18,7 +19,8 @@ Module["read"] = function (name, bytes, view, options) {
     const at = _vesmark_text();
     const text = new TextDecoder(_vesmark_text_ascii() ? "latin1" : "utf-8").decode(HEAPU8.subarray(at, at + _vesmark_text_size()));
     const diagnostics = UTF8ToString(_vesmark_diagnostics());
-    return loaded ? { document: text, diagnostics } : { error: name + ": " + text, failure: text, diagnostics };
+    if (loaded) return { document: text, diagnostics };
+    return { error: UTF8ToString(_vesmark_shown_name()) + ": " + text, failure: text, diagnostics };
   } finally {
     _free(namePointer);
     _free(data);

@@ -62,7 +62,7 @@ async function same(folder, file, args = []) {
     await assert.rejects(vesmark.parse(bytes, options), (error) => {
       assert.ok(error instanceof vesmark.ReplayError, file + ": " + error);
       assert.equal(error.message, expected.error, file);
-      assert.equal(error.failure, expected.error.slice(file.length + 2));
+      assert.ok(error.failure && expected.error.endsWith(": " + error.failure), error.failure);
       assert.equal(error.diagnostics, expected.stderr, file + ": diagnostics");
       return true;
     });
@@ -95,6 +95,10 @@ describe("the installed package", () => {
       const lenient = await same(fixtures, "bad-" + name, ["--lenient"]);
       if (name === "damaged-header.w3g" || name === "damaged-block.w3g") assert.equal(lenient, null, name + " reads under --lenient");
     }
+    // A name's control characters are escaped in the line, as the CLI escapes a path's.
+    const odd = "two\nlines\x1b.w3g";
+    fs.writeFileSync(path.join(fixtures, odd), Buffer.alloc(10));
+    assert.equal(await same(fixtures, odd), "two\\nlines\\x1b.w3g: not a replay file");
     const zero = await vesmark.parse(new Uint8Array(0)).catch((error) => error);
     assert.deepEqual([zero.name, zero.message, zero.failure], ["ReplayError", "replay.w3g: empty file", "empty file"]);
   });
