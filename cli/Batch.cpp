@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <malloc.h>
 #endif
 
+#include "Escapes.h"
 #include "Load.h"
 #include "Output.h"
 #include "Replay.h"
@@ -76,6 +78,27 @@ void Walk(const fs::path& folder, std::vector<BatchInput>* found)
 
 }  // namespace
 
+namespace {
+
+// A file as it is named; its size when it is a regular file (a FIFO is not opened).
+BatchInput FileInput(const std::string& argument)
+{
+    std::error_code sizeError;
+    fs::path path = PathOf(argument);
+    uintmax_t bytes = fs::is_regular_file(path, sizeError) ? fs::file_size(path, sizeError) : 0;
+    return {argument, "", sizeError ? 0 : static_cast<uint64_t>(bytes)};
+}
+
+}  // namespace
+
+std::vector<BatchInput> FileInputs(const std::vector<std::string>& arguments)
+{
+    std::vector<BatchInput> inputs;
+    for (const std::string& argument : arguments)
+        inputs.push_back(FileInput(argument));
+    return inputs;
+}
+
 std::vector<BatchInput> BatchInputs(const std::vector<std::string>& arguments)
 {
     std::vector<BatchInput> inputs;
@@ -83,9 +106,7 @@ std::vector<BatchInput> BatchInputs(const std::vector<std::string>& arguments)
         fs::path path = PathOf(argument);
         std::error_code error;
         if (NamedLikeReplay(path) || !fs::is_directory(path, error)) {
-            std::error_code sizeError;
-            uintmax_t bytes = fs::is_regular_file(path, sizeError) ? fs::file_size(path, sizeError) : 0;
-            inputs.push_back({argument, "", sizeError ? 0 : static_cast<uint64_t>(bytes)});
+            inputs.push_back(FileInput(argument));
             continue;
         }
         std::vector<BatchInput> found;
@@ -100,125 +121,6 @@ std::vector<BatchInput> BatchInputs(const std::vector<std::string>& arguments)
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A line of the output, made by a worker, waiting for its turn.
-struct Slot {
-    std::string line;
-    bool ready = false;
-    bool failed = false;
-};
-
-// The hand-over between the workers and the writer. Files are taken in input
-// order; never more than window of them are in flight (taken but not yet
-// written), nor more than budget bytes of files unless one alone is more. That
-// bounds the memory whatever the number of files, and a run of large files
-// cannot have all of them in memory at once.
-class Batch {
-public:
-    Batch(const std::vector<BatchInput>& inputs, const BatchOptions& options, size_t window, uint64_t budget)
-        : inputs_(inputs), options_(options), slots_(window), budget_(budget)
-    {
-        sink_.notices = stderr;
-        // The error lines say what failed; the core's own diagnostics of many
-        // files at once would be noise.
-        sink_.quiet = true;
-        sink_.fileProblemsTold = true;
-    }
-
-    void Work()
-    {
-        for (;;) {
-            size_t index;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                room_.wait(lock, [&] { return stop_ || taken_ >= inputs_.size() || HasRoom(); });
-                if (stop_ || taken_ >= inputs_.size())
-                    return;
-                index = taken_++;
-                inFlight_ += inputs_[index].bytes;
-            }
-            Slot made;
-            made.failed = !Render(inputs_[index], &made.line);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                made.ready = true;
-                slots_[index % slots_.size()] = std::move(made);
-            }
-            ready_.notify_all();
-        }
-    }
-
-    // The next line in input order, once it is made; frees its place.
-    Slot Next()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        Slot& slot = slots_[written_ % slots_.size()];
-        ready_.wait(lock, [&] { return slot.ready; });
-        Slot taken = std::move(slot);
-        slot = Slot();
-        inFlight_ -= inputs_[written_].bytes;
-        ++written_;
-        lock.unlock();
-        room_.notify_all();
-        return taken;
-    }
-
-    void Stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        room_.notify_all();
-    }
-
-private:
-    // With nothing in flight, any file may go: the writer waits for it.
-    bool HasRoom() const
-    {
-        return taken_ < written_ + slots_.size() &&
-               (inFlight_ == 0 || inFlight_ + inputs_[taken_].bytes <= budget_);
-    }
-
-    // The document of one input into line; false with the error line instead.
-    bool Render(const BatchInput& input, std::string* line)
-    {
-        Output out(false);
-        std::string failure = input.error;
-        if (failure.empty()) {
-            Replay replay;
-            replay.diagnostics = &sink_;
-            replay.tellStory = true;  // as --json tells it
-            replay.rules = CliReadRules(false, options_.view.lenient);
-            if (LoadShown(&replay, input.path.c_str(), &failure)) {
-                ShowJson(out, replay, input.path.c_str(), options_.view);
-                *line = std::move(out.Buffer());
-                return true;
-            }
-        }
-        std::string& text = out.Buffer();
-        text += '{';
-        JsonText(text, "file", input.path.c_str());
-        text += ',';
-        JsonText(text, "error", failure.c_str());
-        text += "}\n";
-        *line = std::move(text);
-        return false;
-    }
-
-    const std::vector<BatchInput>& inputs_;
-    const BatchOptions& options_;
-    DiagnosticSink sink_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable room_;
-    std::vector<Slot> slots_;
-    uint64_t budget_;
-    uint64_t inFlight_ = 0;  // bytes of the files taken and not yet written
-    size_t taken_ = 0;
-    size_t written_ = 0;
-    bool stop_ = false;
-};
 
 // "1:02:03" or "2:03".
 std::string Clock3(double seconds)
@@ -282,58 +184,351 @@ private:
     Clock::time_point last_;
 };
 
+// Pieces of views that have been written, for the next views to fill: their
+// memory is the process's already, so no page is faulted in again. Up to a bound.
+class Spares {
+public:
+    std::string Take()
+    {
+        std::string piece;
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            if (!pieces_.empty()) {
+                piece = std::move(pieces_.back());
+                pieces_.pop_back();
+            }
+        }
+        piece.clear();
+        piece.reserve(kPiece + kPiece / 4);
+        return piece;
+    }
+
+    void Give(std::vector<std::string>& pieces)
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        for (std::string& piece : pieces)
+            if (pieces_.size() < kMost && piece.capacity() >= kPiece)
+                pieces_.push_back(std::move(piece));
+        pieces.clear();
+    }
+
+    static const size_t kPiece = 1 << 20;  // a collected piece, one write
+
+private:
+    static const size_t kMost = 64;
+    std::mutex lock_;
+    std::vector<std::string> pieces_;
+};
+
+// A view made on a worker: its text in pieces of a megabyte or a little more (so
+// that a long view is never copied to grow its buffer), and the points where it
+// called Flow(), so that the writer writes it out where the view made in turn
+// would have been.
+class CollectedView : public FlowTaker {
+public:
+    CollectedView(Spares& spares, bool flowsInside) : spares_(spares), flowsInside_(flowsInside) {}
+
+    void Flowed(std::string& buffer) override
+    {
+        if (flowsInside_)
+            flows.push_back(collected_ + buffer.size());
+        if (buffer.size() >= Spares::kPiece)
+            SetAside(buffer);
+    }
+
+    // Takes the rest of the buffer; without the flows inside, the end is the one.
+    void Finish(std::string& buffer)
+    {
+        if (!flowsInside_)
+            flows.push_back(collected_ + buffer.size());
+        if (!buffer.empty())
+            SetAside(buffer);
+    }
+
+    size_t Size() const { return collected_; }
+
+    std::vector<std::string> pieces;
+    std::vector<size_t> flows;
+
+private:
+    void SetAside(std::string& buffer)
+    {
+        collected_ += buffer.size();
+        pieces.push_back(std::move(buffer));
+        buffer = spares_.Take();
+    }
+
+    Spares& spares_;
+    bool flowsInside_;
+    size_t collected_ = 0;  // bytes in pieces
+};
+
+// Writes a collected view to out as if it had been made there: what its calls of
+// Flow() would have written goes out, the rest stays in the buffer. So the
+// output and the messages on standard error between views keep their order.
+void WriteView(Output& out, const CollectedView& view)
+{
+    // The last point at which Flow() would have flushed, as it checks the buffer.
+    size_t held = out.Buffer().size();
+    size_t start = 0;  // where the buffer would refill after a flush
+    size_t flushed = 0;
+    bool flushes = false;
+    for (size_t at : view.flows) {
+        if (held + (at - start) >= Output::kChunk) {
+            flushes = true;
+            flushed = at;
+            start = at;
+            held = 0;
+        }
+    }
+    if (flushes)
+        out.Flush();
+    size_t offset = 0;
+    for (const std::string& piece : view.pieces) {
+        size_t end = offset + piece.size();
+        if (offset < flushed) {
+            size_t n = std::min(end, flushed) - offset;
+            out.Write(piece.data(), n);
+            out.Buffer().append(piece, n, std::string::npos);
+        } else {
+            out.Buffer() += piece;
+        }
+        offset = end;
+    }
+}
+
+// What one input gave.
+struct Made {
+    Made(Spares& spares, bool flowsInside) : view(spares, flowsInside) {}
+    bool loaded = false;
+    bool ready = false;
+    std::string failure;   // why it could not be read: the core's text, as it is
+    std::string messages;  // the core's diagnostics
+    CollectedView view;
+};
+
+// The end of a run that went on to the end: the rest goes out and the file of -o
+// is closed. False when that failed (said on standard error).
+bool FinishOutput(Output& out, int* status)
+{
+    out.Close();
+    return OutputGoesOn(out, status);
+}
+
+class Runner {
+public:
+    Runner(const std::vector<BatchInput>& inputs, const BatchOptions& options)
+        : inputs_(inputs), options_(options), progress_(options.progress, inputs.size())
+    {
+        if (options.outPath != nullptr)
+            out_.SendTo(options.outPath);
+    }
+
+    int Run(unsigned workers)
+    {
+        bool whole = workers <= 1 ? InTurn() : OnWorkers(workers);
+        progress_.Clear();
+        if (whole)
+            FinishOutput(out_, &status_);
+        return status_;
+    }
+
+private:
+    // Loads input i into replay; made gets what went wrong and the core's messages.
+    void Load(const BatchInput& input, Replay* replay, DiagnosticSink* sink, Made* made) const
+    {
+        if (!input.error.empty()) {
+            made->failure = input.error;
+            return;
+        }
+        sink->notices = stderr;
+        // A file that cannot be read gets one line, the path and what happened;
+        // the error lines of --jsonl say it alone.
+        sink->fileProblemsTold = true;
+        sink->quiet = options_.errorLines;
+        sink->collected = &made->messages;
+        replay->diagnostics = sink;
+        replay->tellStory = options_.tellStory;
+        replay->rules = CliReadRules(options_.tolerant, options_.lenient);
+        made->loaded = LoadShown(replay, input.path.c_str(), &made->failure);
+    }
+
+    // Writes what input i gave, its view by show(); false when the output failed.
+    template <typename Show>
+    bool Deliver(size_t i, const Made& made, const Show& show)
+    {
+        const char* path = inputs_[i].path.c_str();
+        if (!made.messages.empty()) {
+            progress_.Clear();
+            fwrite(made.messages.data(), 1, made.messages.size(), stderr);
+        }
+        if (!made.loaded) {
+            status_ = 1;
+            if (options_.errorLines) {
+                std::string& text = out_.Buffer();
+                text += '{';
+                JsonText(text, "file", path);
+                text += ',';
+                JsonText(text, "error", made.failure.c_str());
+                text += "}\n";
+                out_.Flow();
+                return OutputGoesOn(out_, &status_);
+            }
+            // Whatever came before is out first, so the two streams keep their order.
+            out_.Flush();
+            if (!OutputGoesOn(out_, &status_))
+                return false;
+            progress_.Clear();
+            fprintf(stderr, "%s: %s\n", ShownPath(path).c_str(), made.failure.c_str());
+            return true;
+        }
+        if (options_.separated && shownAny_)
+            out_.Put('\n');
+        show();
+        shownAny_ = true;
+        return OutputGoesOn(out_, &status_);
+    }
+
+    // One file after the other on this thread, each shown straight into the output.
+    bool InTurn()
+    {
+        for (size_t i = 0; i < inputs_.size(); ++i) {
+            Made made(spares_, true);
+            Replay replay;
+            DiagnosticSink sink;
+            Load(inputs_[i], &replay, &sink, &made);
+            if (!Deliver(i, made, [&] { options_.show(out_, replay, inputs_[i].path.c_str()); }))
+                return false;
+            progress_.Done(i + 1);
+        }
+        return true;
+    }
+
+    bool OnWorkers(unsigned workers)
+    {
+        // Four files a worker: a replay's time ranges from milliseconds to seconds,
+        // and the views made behind a slow one wait for it in order.
+        window_ = 4 * static_cast<size_t>(workers);
+        workers_ = workers;
+        for (size_t i = 0; i < window_; ++i)
+            slots_.emplace_back(new Made(spares_, !options_.errorLines));
+        started_.assign(inputs_.size(), 0);
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < workers; ++t)
+            threads.emplace_back([this] { Work(); });
+        bool whole = true;
+        for (size_t i = 0; i < inputs_.size() && whole; ++i) {
+            std::unique_ptr<Made> made;
+            {
+                std::unique_lock<std::mutex> held(lock_);
+                std::unique_ptr<Made>& slot = slots_[i % window_];
+                ready_.wait(held, [&] { return slot->ready; });
+                made = std::move(slot);
+                waiting_ -= made->view.Size();
+            }
+            whole = Deliver(i, *made, [&] { WriteView(out_, made->view); });
+            spares_.Give(made->view.pieces);
+            made.reset(new Made(spares_, !options_.errorLines));
+            {
+                std::lock_guard<std::mutex> held(lock_);
+                slots_[i % window_] = std::move(made);
+                written_ = i + 1;
+                stop_ = !whole;
+            }
+            room_.notify_all();
+            progress_.Done(i + 1);
+        }
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+        return whole;
+    }
+
+    // A worker: takes files of the window, the largest first, so that the
+    // longest ones are not the last to start.
+    void Work()
+    {
+        const size_t count = inputs_.size();
+        std::unique_lock<std::mutex> held(lock_);
+        for (;;) {
+            // Views made wait for their turn up to a bound of bytes; past it, only
+            // the input the writer waits for is taken.
+            room_.wait(held, [&] {
+                return stop_ || next_ >= count || (next_ < written_ + window_ && (waiting_ < kWaitingBytes * workers_ || next_ == written_));
+            });
+            if (stop_ || next_ >= count)
+                return;
+            size_t i = next_;
+            size_t end = waiting_ < kWaitingBytes * workers_ ? std::min(count, written_ + window_) : next_;
+            for (size_t j = next_; j < end; ++j)
+                if (!started_[j] && inputs_[j].bytes > inputs_[i].bytes)
+                    i = j;
+            started_[i] = 1;
+            while (next_ < count && started_[next_])
+                ++next_;
+            Made* made = slots_[i % window_].get();
+            held.unlock();
+            {
+                Replay replay;
+                DiagnosticSink sink;
+                Load(inputs_[i], &replay, &sink, made);
+                if (made->loaded) {
+                    Output view(&made->view);
+                    options_.show(view, replay, inputs_[i].path.c_str());
+                    made->view.Finish(view.Buffer());
+                }
+            }
+            held.lock();
+            made->ready = true;
+            waiting_ += made->view.Size();
+            ready_.notify_all();
+        }
+    }
+
+    const std::vector<BatchInput>& inputs_;
+    const BatchOptions& options_;
+    Output out_;
+    Progress progress_;
+    Spares spares_;
+    int status_ = 0;
+    bool shownAny_ = false;
+
+    // The hand-over between the workers and the writer, under lock_: inputs are
+    // taken from next_ on, never more than window_ of them in flight (taken and
+    // not yet written); input i's result lives in slots_[i % window_].
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::vector<std::unique_ptr<Made>> slots_;
+    std::vector<char> started_;
+    static const size_t kWaitingBytes = size_t(8) << 20;  // a worker
+    size_t window_ = 0;
+    size_t workers_ = 0;
+    size_t waiting_ = 0;  // bytes of the views made and not yet taken
+    size_t next_ = 0;
+    size_t written_ = 0;
+    bool stop_ = false;
+};
+
 }  // namespace
 
 int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options)
 {
-    unsigned jobs = options.jobs != 0 ? options.jobs : UsableCores();
-    if (jobs > inputs.size())
-        jobs = inputs.size() > 0 ? static_cast<unsigned>(inputs.size()) : 1;
 #ifdef __GLIBC__
-    // Large blocks (a file's data, a long line) straight from the system and back
-    // to it when freed. By default glibc raises that threshold after each such
-    // free, and then every worker's arena keeps the largest file it has seen:
-    // the memory would grow with the number of files for a long while.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // One heap for every thread: a file's large buffers then come from memory
+    // that any file before it freed, so the memory follows the files in flight
+    // rather than the largest file each thread has seen.
+    mallopt(M_ARENA_MAX, 1);
 #endif
-    // The batch keeps the cores busy with files; a file's blocks are inflated on
-    // the cores that are left over for each job (one when there is a job a core),
-    // so that the two never oversubscribe the machine.
-    if (jobs > 1) {
-        unsigned left = UsableCores() / jobs;
-        SetInflateThreads(std::min(std::max(left, 1u), 8u));
-    }
-    // Four files a worker: a replay's time ranges from milliseconds to seconds,
-    // and the lines made behind a slow one wait for it in order.
-    Batch batch(inputs, options, 4 * static_cast<size_t>(jobs), static_cast<uint64_t>(jobs) << 20);
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < jobs; ++i)
-        workers.emplace_back([&batch] { batch.Work(); });
-
-    int status = 0;
-    Output out;
-    Progress progress(options.progress, inputs.size());
-    bool going = true;
-    for (size_t i = 0; i < inputs.size() && going; ++i) {
-        Slot slot = batch.Next();
-        if (slot.failed)
-            status = 1;
-        // A long line goes out as it is, without a copy.
-        if (out.Buffer().empty())
-            out.Buffer().swap(slot.line);
-        else
-            out.Buffer() += slot.line;
-        out.Flow();
-        going = OutputGoesOn(out, &status);
-        progress.Done(i + 1);
-    }
-    batch.Stop();
-    for (std::thread& worker : workers)
-        worker.join();
-    progress.Clear();
-    if (going) {
-        out.Flush();
-        OutputGoesOn(out, &status);
-    }
-    return status;
+    unsigned jobs = options.jobs != 0 ? options.jobs : UsableCores();
+    unsigned workers = static_cast<unsigned>(std::min<size_t>(jobs, std::max<size_t>(inputs.size(), 1)));
+    // The cores left over for each file inflate its blocks, so that the two never
+    // oversubscribe the machine: with a file a core, each is inflated on its own.
+    SetInflateThreads(std::min(std::max(jobs / workers, 1u), 8u));
+    Runner runner(inputs, options);
+    return runner.Run(workers);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Escapes.h"
 #include "Output.h"
 #include "Replay.h"
 

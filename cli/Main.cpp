@@ -1,5 +1,4 @@
 // vesmark-cli: shows Warcraft III replays in a terminal or for scripts.
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,17 +15,12 @@
 #endif
 #include <windows.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <CLI/CLI.hpp>
 
 #include "Batch.h"
-#include "InOrder.h"
-#include "container/BlockInflate.h"
-#include "Load.h"
-#include "base/Diagnostics.h"
 #include "Html.h"
 #include "Output.h"
 #include "Replay.h"
@@ -95,7 +89,7 @@ enum class Format { Human,
 struct CliOptions {
     Format format = Format::Human;
     ViewOptions view;
-    unsigned jobs = 0;    // --jsonl: 0 for one per core
+    unsigned jobs = 0;    // cores to use; 0 for every one
     std::string outPath;  // -o; empty for standard output
     std::vector<std::string> files;
 };
@@ -137,7 +131,9 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
                  "on all cores, written in order; an input that cannot\n"
                  "be read gets {\"file\": ..., \"error\": ...}; a progress\n"
                  "line on standard error when that is a terminal");
-    app.add_option("--jobs", jobs, "with --jsonl: read N files at a time (default and\n0: one per core)")
+    app.add_option("--jobs", jobs,
+                   "read N files at a time, each inflated on the cores\n"
+                   "left over (default and 0: one per core)")
         ->type_name("N");
     app.add_flag("--html", html,
                  "one page of one replay that a browser shows offline:\n"
@@ -186,8 +182,6 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
     options->view.withActions = !summary;
     options->view.lenient = lenient;
     if (!jobs.empty()) {
-        if (!jsonl)
-            return UsageError("--jobs goes with --jsonl");
         char* end = nullptr;
         unsigned long count = strtoul(jobs.c_str(), &end, 10);
         if (jobs[0] < '0' || jobs[0] > '9' || *end != '\0' || count > 4096)
@@ -199,181 +193,71 @@ int ParseOptions(int argc, char** argv, CliOptions* options)
         return UsageError("no replay file given");
     if (html && options->files.size() > 1)
         return UsageError("--html shows one replay");
-    if (jsonl && !options->outPath.empty())
-        return UsageError("-o does not go with --jsonl");
     return -1;
 }
 
-bool StderrIsTerminal()
+bool IsTerminal(FILE* stream)
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
+    return _isatty(_fileno(stream)) != 0;
 #else
-    return isatty(STDERR_FILENO) != 0;
+    return isatty(fileno(stream)) != 0;
 #endif
+}
+
+// How the runner shows the files of these options.
+BatchOptions RunOptions(const CliOptions& options)
+{
+    BatchOptions run;
+    run.jobs = options.jobs;
+    if (!options.outPath.empty())
+        run.outPath = options.outPath.c_str();
+    // At a terminal the output does not go to, so that the line never mixes with it.
+    bool outputAtTerminal = (options.outPath.empty() || options.outPath == "-") && IsTerminal(stdout);
+    run.progress = IsTerminal(stderr) && !outputAtTerminal &&
+                   (options.format == Format::Jsonl || options.files.size() > 1);
+    run.errorLines = options.format == Format::Jsonl;
+    run.separated = options.format == Format::Human;
+    // The TSV records and the summary at a terminal show nothing of the story.
+    run.tellStory = options.format != Format::Tsv && (options.format != Format::Human || options.view.withActions);
+    run.tolerant = options.format == Format::Tsv;
+    run.lenient = options.view.lenient;
+    const ViewOptions view = options.view;
+    switch (options.format) {
+    case Format::Human:
+        run.show = [view](Output& out, const Replay& replay, const char* path) { ShowHuman(out, replay, path, view); };
+        break;
+    case Format::Tsv:
+        run.show = [view](Output& out, const Replay& replay, const char* path) { ShowTsv(out, replay, path, view); };
+        break;
+    case Format::Json:
+    case Format::Jsonl:
+        run.show = [view](Output& out, const Replay& replay, const char* path) { ShowJson(out, replay, path, view); };
+        break;
+    case Format::Html:
+        run.show = [](Output& out, const Replay& replay, const char* path) { ShowHtml(out, replay, path); };
+        break;
+    }
+    return run;
 }
 
 }  // namespace
 
 static int Run(int argc, char** argv)
 {
-    // Standard output carries only what was asked for.
-    DiagnosticSink diagnostics;
-    diagnostics.notices = stderr;
-    // A file that cannot be read gets one line, the path and what happened.
-    diagnostics.fileProblemsTold = true;
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #else
     signal(SIGPIPE, SIG_IGN);
 #endif
-
     CliOptions options;
     int parsed = ParseOptions(argc, argv, &options);
     if (parsed >= 0)
         return parsed;
-
-    if (options.format == Format::Jsonl) {
-        BatchOptions batch;
-        batch.view = options.view;
-        batch.jobs = options.jobs;
-        batch.progress = StderrIsTerminal();
-        return RunBatch(BatchInputs(options.files), batch);
-    }
-
-    int status = kExitLoaded;
-    Output out;
-    if (!options.outPath.empty())
-        out.SendTo(options.outPath.c_str());
-    bool shownAny = false;
-    const std::vector<std::string>& files = options.files;
-    auto show = [&](Output& to, const Replay& replay, const char* path) {
-        switch (options.format) {
-        case Format::Human:
-            ShowHuman(to, replay, path, options.view);
-            break;
-        case Format::Tsv:
-            ShowTsv(to, replay, path, options.view);
-            break;
-        case Format::Json:
-        case Format::Jsonl:
-            ShowJson(to, replay, path, options.view);
-            break;
-        case Format::Html:
-            ShowHtml(to, replay, path);
-            break;
-        }
-    };
-    // What file i could not be read for; false when the output failed.
-    auto Failed = [&](size_t i, const std::string& failure) {
-        // Whatever came before is out first, so the two streams keep their order.
-        out.Flush();
-        if (!OutputGoesOn(out, &status))
-            return false;
-        fprintf(stderr, "%s: %s\n", ShownPath(files[i].c_str()).c_str(), failure.c_str());
-        status = kExitFailed;
-        return true;
-    };
-    const ReadRules rules = CliReadRules(options.format == Format::Tsv, options.view.lenient);
-    // The TSV records and the summary at a terminal show nothing of the story.
-    const bool tellStory = options.format == Format::Json || options.format == Format::Html ||
-                           (options.format == Format::Human && options.view.withActions);
-    // File i loaded and shown here; false when the output failed.
-    auto ShowInTurn = [&](size_t i) {
-        const char* path = files[i].c_str();
-        Replay replay;
-        replay.diagnostics = &diagnostics;
-        replay.tellStory = tellStory;
-        replay.rules = rules;
-        std::string failure;
-        if (!LoadShown(&replay, path, &failure))
-            return Failed(i, failure);
-        if (options.format == Format::Human && shownAny)
-            out.Put('\n');
-        show(out, replay, path);
-        shownAny = true;
-        return OutputGoesOn(out, &status);
-    };
-#ifndef _WIN32
-    // Several files load and are shown on worker threads; what each gives, its
-    // diagnostics included, is written in the files' order. A diagnostic of errno
-    // ("read: ...") tells what the calls before it left there, which on a worker
-    // differs from one file after the other: a file whose load or view reads or
-    // sets errno is made again here, in its turn, as the loop below makes it.
-    if (unsigned threads = BatchThreads(files.size()); threads > 1) {
-        const int kUntouched = 0x7A5E1;  // no errno of the system
-        const std::string untouchedText = strerror(kUntouched);
-        // The files' sizes, for the longest to start first; errno stays as the
-        // loop would find it.
-        std::vector<uint64_t> sizes(files.size(), 0);
-        int error = errno;
-        for (size_t i = 0; i < files.size(); ++i) {
-            struct stat about;
-            if (stat(files[i].c_str(), &about) == 0)
-                sizes[i] = static_cast<uint64_t>(about.st_size);
-        }
-        errno = error;
-        // The files are the batch's threads: each inflates its own blocks alone,
-        // unless the environment asks otherwise.
-        if (getenv("VESMARK_INFLATE_THREADS") == nullptr)
-            SetInflateThreads(1);
-        ShowInOrder(
-            files.size(), threads, sizes,
-            [&](size_t i, ShownFile& shown) {
-                char* captured = nullptr;
-                size_t capturedSize = 0;
-                FILE* stream = open_memstream(&captured, &capturedSize);
-                if (stream == nullptr) {
-                    shown.inTurn = true;
-                    return;
-                }
-                DiagnosticSink sink = diagnostics;
-                sink.errors = stream;
-                sink.notices = stream;
-                Replay replay;
-                replay.diagnostics = &sink;
-                replay.tellStory = tellStory;
-                replay.rules = rules;
-                Output view(false, true);
-                errno = kUntouched;
-                shown.loaded = LoadShown(&replay, files[i].c_str(), &shown.failure);
-                if (shown.loaded)
-                    show(view, replay, files[i].c_str());
-                bool touched = errno != kUntouched;
-                fclose(stream);
-                shown.diagnostics.assign(captured, capturedSize);
-                free(captured);
-                shown.inTurn = touched || shown.diagnostics.find(untouchedText) != std::string::npos ||
-                               shown.failure.find(untouchedText) != std::string::npos;
-                if (shown.loaded && !shown.inTurn)
-                    shown.view = view.Collected();
-            },
-            [&](size_t i, ShownFile& shown) {
-                if (shown.inTurn)
-                    return ShowInTurn(i);
-                fwrite(shown.diagnostics.data(), 1, shown.diagnostics.size(), stderr);
-                if (!shown.loaded)
-                    return Failed(i, shown.failure);
-                if (options.format == Format::Human && shownAny)
-                    out.Put('\n');
-                out.Take(shown.view);
-                Output::Recycle(shown.view);
-                shownAny = true;
-                return OutputGoesOn(out, &status);
-            });
-        if (out.Failed())
-            return status;
-        out.Close();
-        OutputGoesOn(out, &status);
-        return status;
-    }
-#endif
-    for (size_t i = 0; i < files.size(); ++i)
-        if (!ShowInTurn(i))
-            return status;
-    out.Close();
-    OutputGoesOn(out, &status);
-    return status;
+    // --jsonl walks folders; the other views take each argument as a file.
+    std::vector<BatchInput> inputs =
+        options.format == Format::Jsonl ? BatchInputs(options.files) : FileInputs(options.files);
+    return RunBatch(inputs, RunOptions(options));
 }
 
 #ifdef _WIN32

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Escapes.h"
 #include "Output.h"
 
 struct Replay;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 struct DiagnosticSink {
     FILE* errors = stderr;   // errors (as perror writes them) and warnings
@@ -16,6 +17,10 @@ struct DiagnosticSink {
     // empty, cut short...: the reader's FileOutcome), so the reader reports none
     // of it here.
     bool fileProblemsTold = false;
+    // When set, every message is appended here instead, in the order made: a
+    // load on a worker hands its messages over as text, whatever errno the
+    // calls of another thread leave.
+    std::string* collected = nullptr;
 };
 
 // "word: <error text>\n" of errno, as perror writes it.

@@ -16,10 +16,13 @@ namespace {
 
 const int32_t kGrowth = 1000;  // entries added each time the array is full
 
+// Walks the blocks into the list's entries; with a count given, only counts the
+// leave-game blocks and the command blocks that could be listed (all but the
+// empty ones: what the walk lists, or a few more) and touches no array.
 class Scanner {
 public:
-    Scanner(ActionList& list, const BlockTable& table, ActionSet set, CommandWalk* walk)
-        : list_(list), table_(table), set_(set), walk_(walk), cursor_(list.stream, list.streamLength) {}
+    Scanner(ActionList& list, const BlockTable& table, ActionSet set, CommandWalk* walk, int32_t* count = nullptr)
+        : list_(list), table_(table), set_(set), walk_(walk), count_(count), cursor_(list.stream, list.streamLength) {}
 
     bool Run()
     {
@@ -57,7 +60,7 @@ private:
                 int64_t at = cursor_.position;
                 if (!cursor_.Skip(rule.size + n))
                     return false;
-                list_.AppendMark(&list_.chats, static_cast<int32_t>(at), static_cast<int32_t>(rule.size + n));  // dropped without room
+                Mark(&list_.chats, static_cast<int32_t>(at), static_cast<int32_t>(rule.size + n));  // dropped without room
                 break;
             }
             case BlockKind::LeaveGame:
@@ -77,6 +80,20 @@ private:
         return true;
     }
 
+    void Append(const ActionEntry& entry)
+    {
+        if (count_ != nullptr)
+            ++*count_;
+        else
+            list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
+    }
+
+    void Mark(BlockMarks* marks, int32_t offset, int32_t length)
+    {
+        if (count_ == nullptr)
+            list_.AppendMark(marks, offset, length);
+    }
+
     ActionEntry NewEntry(uint8_t blockType) const
     {
         ActionEntry entry = {};
@@ -94,7 +111,7 @@ private:
         ActionEntry entry = NewEntry(0x17);
         entry.playerId = cursor_.Byte(4);
         entry.length = 13;
-        list_.AppendEntry(entry);
+        Append(entry);
         cursor_.position += 13;
         return true;
     }
@@ -126,13 +143,17 @@ private:
             entry.actionId = readsActionId ? cursor_.Byte(3) : 0;
             cursor_.position += blockBytes;
             remaining -= l;
+            if (count_ != nullptr) {  // every command block, listed or not: a bound
+                ++*count_;
+                continue;
+            }
             Meaning meaning = ActionRowOf(set_, static_cast<uint8_t>(entry.actionId)).meaning;
             if (IsSubgroup(meaning) && remaining == 0)
                 return true;  // a subgroup that ends the slot exactly is not listed
             if (!IsMenu(meaning))
-                list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
+                Append(entry);
             else
-                list_.AppendMark(&list_.menus, entry.offset, entry.length);
+                Mark(&list_.menus, entry.offset, entry.length);
         } while (remaining > 0);
         return true;
     }
@@ -155,7 +176,10 @@ private:
             uint16_t l = ReadU16(cursor_.Checked(1));  // inside the slot, which is inside the data
             if (l > end - cursor_.position - 3)
                 return false;
-            Command(l, cursor_.position + 3 + l == end);
+            if (count_ == nullptr)
+                Command(l, cursor_.position + 3 + l == end);
+            else if (l != 0)
+                ++*count_;  // every command block with an action, listed or not: a bound
             cursor_.position += 3 + l;
         }
         return true;
@@ -174,14 +198,14 @@ private:
             return;
         if (!Listed(actions, l, ending)) {
             if (IsMenu(ActionRowOf(set_, actions[0]).meaning))
-                list_.AppendMark(&list_.menus, static_cast<int32_t>(cursor_.position), 3 + l);
+                Mark(&list_.menus, static_cast<int32_t>(cursor_.position), 3 + l);
             return;
         }
         ActionEntry entry = NewEntry(0x1F);  // a time slot's command block, whatever the slot's type
         entry.playerId = *cursor_.Checked(0);
         entry.actionId = actions[0];
         entry.length = 3 + l;
-        list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
+        Append(entry);
     }
 
     // Whether a command block of these actions (l >= 1) is listed; ending tells
@@ -200,6 +224,7 @@ private:
     const BlockTable& table_;
     ActionSet set_;
     CommandWalk* walk_;
+    int32_t* count_;
     Cursor cursor_;
 };
 
@@ -215,6 +240,13 @@ bool ActionList::Scan(const unsigned char* bytes, int32_t length, const BlockTab
     gameTimeMs = 0;
     if (length <= 0 || bytes == nullptr)
         return true;
+    // Counted first, so that the array is allocated once: growing it copies what
+    // it holds, and some heaps (Wine's) copy it at every step. The count walks
+    // only the blocks' lengths, so it costs a fraction of the scan.
+    int32_t listed = 0;
+    Scanner(*this, table, set, nullptr, &listed).Run();
+    reserve = listed <= INT32_MAX - kGrowth ? (listed + kGrowth - 1) / kGrowth * kGrowth : 0;
+    gameTimeMs = 0;
     Scanner scanner(*this, table, set, walk);
     return scanner.Run();
 }
@@ -236,7 +268,10 @@ bool ActionList::AppendEntry(const ActionEntry& entry)
         int32_t held = entries == nullptr ? 0 : capacity;
         if (held > INT32_MAX - kGrowth)
             return false;
-        int32_t grown = held + kGrowth;  // linear steps, never doubled
+        // The first array holds what the scan counted; beyond it, linear steps,
+        // never doubled. A reserve that cannot be had falls back to the steps.
+        int32_t grown = entries == nullptr && reserve > kGrowth ? reserve : held + kGrowth;
+        reserve = 0;
         if (static_cast<size_t>(grown) > SIZE_MAX / sizeof(ActionEntry))
             return false;
         void* array = realloc(entries, static_cast<size_t>(grown) * sizeof(ActionEntry));
@@ -279,6 +314,7 @@ void ActionList::Clear()
     entries = nullptr;
     capacity = 0;
     count = 0;
+    reserve = 0;
     stream = nullptr;
     streamLength = 0;
     customMap = 0;

@@ -52,6 +52,7 @@ struct ActionList {
     ActionEntry* entries = nullptr;  // owned
     int32_t capacity = 0;            // 0 or a multiple of 1000
     int32_t count = 0;
+    int32_t reserve = 0;  // room the first array is made with (a multiple of 1000; 0: 1000)
     const unsigned char* stream = nullptr;  // borrowed scanned data
     int32_t streamLength = 0;
     uint32_t gameTimeMs = 0;
@@ -96,8 +97,10 @@ struct ActionList {
     // Frees the entry array; the scanned bytes are borrowed and stay.
     void Clear();
 
-    // Adds a copy stamped with the current game time. False, with the list
-    // unchanged, when the array cannot grow by another 1000 entries.
+    // Adds a copy stamped with the current game time. The first array has room
+    // for `reserve` entries (a scan's count of the blocks it may list) or 1000; a full one grows by
+    // 1000. False, with the list unchanged, when the array cannot be had; a failed
+    // reserve leaves the next append to the steps of 1000.
     bool AppendEntry(const ActionEntry& entry);
     // Adds a mark stamped with the current game time; false, with the marks
     // unchanged, when there is no room.

@@ -39,16 +39,7 @@ std::atomic<Inflater> chosenInflater{IsalBuiltHere() ? Inflater::Isal : Inflater
 
 unsigned DefaultThreads()
 {
-    static const unsigned threads = [] {
-        const char* text = getenv("VESMARK_INFLATE_THREADS");
-        if (text != nullptr) {
-            char* end = nullptr;
-            unsigned long value = strtoul(text, &end, 10);
-            if (end != text && *end == '\0' && value >= 1)
-                return value < kMaxThreads ? static_cast<unsigned>(value) : kMaxThreads;
-        }
-        return std::min(UsableCores(), kDefaultMaxThreads);
-    }();
+    static const unsigned threads = std::min(UsableCores(), kDefaultMaxThreads);
     return threads;
 }
 

@@ -75,9 +75,8 @@ BlocksInflated InflateBlocks(unsigned char* source, const BlockPlace* places, si
                              size_t* failed = nullptr);
 
 // The process-wide number of threads that inflate the blocks of one file. 0 (the
-// default) is the environment's VESMARK_INFLATE_THREADS when that is a number of
-// 1 or more, else the machine's cores, at most 8. A program that loads several
-// files at once, one a core, sets 1. Safe to call from any thread; a load reads it
+// default) is the usable cores, at most 8. A program that loads several files at
+// once gives each its share of the cores (one a core: 1). Safe to call from any thread; a load reads it
 // once, when it starts inflating.
 void SetInflateThreads(unsigned count);
 unsigned InflateThreads();

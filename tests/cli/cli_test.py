@@ -601,9 +601,9 @@ class Failures(unittest.TestCase):
             shown = [out for code, out, err in singles if code == 0]
             separator = b"\n" if view in ([], ["--summary"]) else b""
             expected = (1, separator.join(shown), "".join(err for code, out, err in singles))
-            for threads in ({}, {"VESMARK_BATCH_THREADS": "1"}, {"VESMARK_BATCH_THREADS": "3"}):
-                with self.subTest(view=view, threads=threads):
-                    self.assertEqual(run(*view, *files, env=threads), expected)
+            for jobs in ([], ["--jobs", "1"], ["--jobs", "3"]):
+                with self.subTest(view=view, jobs=jobs):
+                    self.assertEqual(run(*view, *jobs, *files), expected)
 
     def test_a_batch_ends_at_a_closed_pipe_or_a_failed_write(self):
         process = subprocess.Popen([CLI, "--json", *["long.w3g"] * 20], cwd=FOLDER,
@@ -628,7 +628,8 @@ class Failures(unittest.TestCase):
              "vesmark-cli: --tsv and --json exclude each other\n"),
             ("two formats, one the batch", ["--jsonl", "--json", "basic.w3g"],
              "vesmark-cli: --json and --jsonl exclude each other\n"),
-            ("--jobs without --jsonl", ["--jobs", "2", "basic.w3g"], "vesmark-cli: --jobs goes with --jsonl\n"),
+            ("--jobs too many", ["--jobs", "4097", "basic.w3g"],
+             "vesmark-cli: --jobs wants a number of files at a time from 0 (one per core) to 4096, not '4097'\n"),
             ("--jobs not a number", ["--jsonl", "--jobs", "two", "basic.w3g"],
              "vesmark-cli: --jobs wants a number of files at a time from 0 (one per core) to 4096, not 'two'\n"),
             ("--jobs negative", ["--jsonl", "--jobs=-1", "basic.w3g"],
@@ -853,29 +854,40 @@ class Batch(unittest.TestCase):
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(summary, run("--json", "--summary", *files)[1])
         self.assertNotIn(b'"actions":[', summary)
+        # -o takes the lines as standard output would.
+        self.assertEqual(run("--jsonl", "--summary", "-o", "batch.jsonl", *files), (0, b"", ""))
+        with open(os.path.join(FOLDER, "batch.jsonl"), "rb") as f:
+            self.assertEqual(f.read(), summary)
 
     def test_progress_only_at_a_terminal(self):
-        master, slave = pty.openpty()
-        try:
-            result = subprocess.run([CLI, "--jsonl", "--summary", "basic.w3g", "bad/zero.w3g"], cwd=FOLDER,
-                                    stdout=subprocess.PIPE, stderr=slave, timeout=60)
-            os.close(slave)
-            slave = None
-            shown = b""
-            try:
-                while chunk := os.read(master, 4096):
-                    shown += chunk
-            except OSError:
-                pass  # the terminal is closed once it is read
-        finally:
-            os.close(master)
-            if slave is not None:
-                os.close(slave)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(len(result.stdout.split(b"\n")), 3)
-        self.assertRegex(shown.decode(), r"\r2/2 files, [0-9.]+ files/s, 0:00 left")
-        # Taken away at the end: the terminal shows only the output.
-        self.assertTrue(shown.endswith(b"\r"), shown)
+        # Every view of several files shows it; a message takes it away first.
+        cases = [(["--jsonl", "--summary"], 3, ""),
+                 (["--tsv", "--summary"], BASIC_TSV_HEAD.count("\n") + 1, "bad/zero.w3g: empty file\n")]
+        for view, lines, message in cases:
+            with self.subTest(view=view):
+                master, slave = pty.openpty()
+                try:
+                    result = subprocess.run([CLI, *view, "basic.w3g", "bad/zero.w3g"], cwd=FOLDER,
+                                            stdout=subprocess.PIPE, stderr=slave, timeout=60)
+                    os.close(slave)
+                    slave = None
+                    shown = b""
+                    try:
+                        while chunk := os.read(master, 4096):
+                            shown += chunk
+                    except OSError:
+                        pass  # the terminal is closed once it is read
+                finally:
+                    os.close(master)
+                    if slave is not None:
+                        os.close(slave)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(len(result.stdout.split(b"\n")), lines)
+                text = shown.decode().replace("\r\n", "\n")  # the terminal's line ends
+                self.assertRegex(text, r"\r2/2 files, [0-9.]+ files/s, 0:00 left")
+                self.assertIn(message, text)
+                # Taken away at the end: the terminal shows only the output.
+                self.assertTrue(shown.endswith(b"\r"), shown)
 
     def test_a_closed_pipe_ends_the_batch_quietly(self):
         process = subprocess.Popen([CLI, "--jsonl", *["long.w3g"] * 50], cwd=FOLDER,

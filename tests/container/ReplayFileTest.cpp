@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,6 +152,30 @@ TEST(ReadReplayFile, RefusesWhatItCannotOpenOrHoldsNoWholeHeader)
         EXPECT_EQ(read.output.err.find('\n'), read.output.err.size() - 1);
         EXPECT_EQ(read.output.out, "");
     }
+}
+
+// A sink that collects gets every message as the streams would, in the order
+// made, and neither stream gets any: a worker's load hands them over as text.
+TEST(ReadReplayFile, ACollectingSinkTakesTheMessagesAsText)
+{
+    std::string collected;
+    DiagnosticSink sink;
+    sink.collected = &collected;
+    std::string longName(600, 'x');
+    ReplayFile* file = nullptr;
+    support::Output output = Capture([&] {
+        file = ReadReplayFile("/nonexistent/dir/none.w3g", &sink);
+        ReportNotice(&sink, "Too big - creating temp buffer!\n");
+        ReportWarning(&sink, "Error - player %s\n", longName.c_str());
+        errno = ENOMEM;
+        ReportError(&sink, "");
+        sink.quiet = true;
+        ReportWarning(&sink, "not said\n");
+    });
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(output.err + output.out, "");
+    EXPECT_EQ(collected, std::string("open: No such file or directory\nToo big - creating temp buffer!\n") +
+                             "Error - player " + longName + "\n" + strerror(ENOMEM) + "\n");
 }
 
 // What is wrong with the file itself, told to a caller that says it itself:

@@ -180,7 +180,7 @@ class HtmlOptionsTest(unittest.TestCase):
             (["--html", FILE, FILE], "vesmark-cli: --html shows one replay\n"),
             (["--json", "--html", FILE], "vesmark-cli: --json and --html exclude each other\n"),
             (["--html", "--tsv", FILE], "vesmark-cli: --tsv and --html exclude each other\n"),
-            (["--jsonl", FILE, "-o", "lines.jsonl"], "vesmark-cli: -o does not go with --jsonl\n"),
+            (["--html", "--jsonl", FILE, "-o", "lines.jsonl"], "vesmark-cli: --jsonl and --html exclude each other\n"),
             (["--html", FILE, "-o"], "vesmark-cli: -o: 1 required OUT missing\n"),
         ]
         for args, message in cases:

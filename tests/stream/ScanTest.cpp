@@ -257,6 +257,25 @@ TEST(ScanTest, TheArrayGrowsByAThousandEntries)
     }
 }
 
+TEST(ScanTest, AScanMakesItsArrayOnceAndGrowsByAThousandBeyondIt)
+{
+    std::vector<Bytes> commands(1500, Cmd(1, {0x16}));
+    commands.push_back(Cmd(1, {0x61}));  // a menu: counted in the bound, not listed
+    HeapBytes heap(DataWriter().TimeSlot(1, commands).LeaveGame(2).Get());
+    ActionList list;
+    ASSERT_TRUE(list.ScanReplayData(heap.data.get(), heap.length));
+    ASSERT_EQ(list.count, 1501);
+    EXPECT_EQ(list.capacity, 2000);
+    EXPECT_EQ(list.gameTimeMs, 1u) << "the count adds no time";
+    EXPECT_EQ(list.entries[1500].timeMs, 1u);
+    // Appends past what the scan counted take the steps of 1000 again.
+    ActionEntry entry = list.entries[0];
+    for (int i = list.count; i < 2001; ++i)
+        ASSERT_TRUE(list.AppendEntry(entry));
+    EXPECT_EQ(list.capacity, 3000);
+    EXPECT_EQ(list.entries[1500].blockType, 0x17) << "kept across the growth";
+}
+
 TEST(ScanTest, AnArrayThatCannotGrowAddsNothing)
 {
     ActionList list;

@@ -1,11 +1,12 @@
-// How long the Load Replay command takes on a replay of 10^5 entries, through the
+// How long the Load Replay command takes on a replay of 10^5 entries (or as many
+// as asked for), through the
 // real main dialog and open-file dialog: from the moment the file is chosen (Open
 // pressed) to the display updated and the actions list painted. Beside it, for
 // the picture, the load alone and the two ways of giving an owner-data list its
 // 10^5 rows (InsertItem one by one, LVM_SETITEMCOUNT once), and how many cell
 // texts the list asked for while the command ran and while it painted.
 // Not a test: run it by hand (scripts/win-load-bench.sh).
-//   dialog_load_bench [repetitions]
+//   dialog_load_bench [repetitions [entries]]
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ using namespace fixture;
 
 namespace {
 
-const int kEntries = 100000;
+int kEntries = 100000;
 
 uint32_t seed = 12345;
 uint32_t Next(uint32_t range)
@@ -149,8 +150,8 @@ void MeasureRows(int repetitions)
             printf("rows: %d inserted, %d set\n", inserted, list.GetItemCount());
         DestroyWindow(list.Detach());
     }
-    oneByOne.Print("10^5 rows of an owner-data list, InsertItem one by one");
-    setCount.Print("10^5 rows of an owner-data list, LVM_SETITEMCOUNT");
+    oneByOne.Print("the rows of an owner-data list, InsertItem one by one");
+    setCount.Print("the rows of an owner-data list, LVM_SETITEMCOUNT");
 }
 
 void MeasureLoadAlone(const std::string& path, int repetitions)
@@ -223,6 +224,8 @@ int main(int argc, char** argv)
     int repetitions = argc > 1 ? atoi(argv[1]) : 5;
     if (repetitions < 1)
         repetitions = 1;
+    if (argc > 2 && atoi(argv[2]) >= 8)
+        kEntries = atoi(argv[2]);
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof(temp), temp);
     std::string path = std::string(temp) + "vesmark-dialog-bench.w3g";
@@ -231,7 +234,9 @@ int main(int argc, char** argv)
     printf("replay: %d entries, %zu bytes in %s\n", kEntries, bytes.size(), path.c_str());
 
     MeasureLoadAlone(path, repetitions);
-    MeasureRows(repetitions);
+    // Inserted one by one, a million rows take minutes: the list's own cost.
+    if (kEntries <= 100000)
+        MeasureRows(repetitions);
     MeasureDialog(path, repetitions);
     DeleteFileA(path.c_str());
     return 0;
