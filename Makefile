@@ -17,7 +17,7 @@ CHROMIUM   ?= /usr/bin/chromium
 # Wine for the Windows build: a prefix of its own inside the build tree, quiet.
 WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps check native asan tsan win wasm fuzz run run-win package test test-native test-asan test-tsan test-win test-wasm test-fuzz test-package bench-wasm npm test-npm bench-npm clean
+.PHONY: all deps check native asan tsan win wasm fuzz coverage corruption run run-win package test test-native test-asan test-tsan test-win test-wasm test-fuzz test-package bench-wasm npm test-npm bench-npm clean
 
 all: native
 
@@ -85,6 +85,15 @@ $(BUILD_WIN)/wineprefix/.ready:
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+# Line and branch coverage of the tests and the fuzz corpus (clang), per stage
+# and front: build-coverage/coverage.txt, pages in build-coverage/html/.
+coverage: deps
+	@JOBS=$(JOBS) scripts/coverage
+
+# What single-byte changes of real replays come to (figures, no verdict).
+corruption: deps
+	@JOBS=$(JOBS) scripts/corruption
 
 # The builds' output is shown only when they fail, so that the replay is what one sees.
 run: deps

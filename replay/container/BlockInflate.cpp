@@ -177,9 +177,17 @@ struct LengthsCode {
     }
 };
 
+// The end-of-block code of a block: its bits, first read first, and their
+// count (0 while unknown).
+struct EndCode {
+    uint32_t code = 0;
+    unsigned length = 0;
+};
+
 // The header of a dynamic block, by zlib's rules: true when zlib would accept it,
 // or when the bytes end inside it (then the inflater itself finds the stream short).
-bool DynamicHeaderOk(Bits& bits)
+// *end receives the block's end-of-block code when the header is whole.
+bool DynamicHeaderOk(Bits& bits, EndCode* end)
 {
     static const uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     uint32_t hlit, hdist, hclen;
@@ -207,6 +215,7 @@ bool DynamicHeaderOk(Bits& bits)
     // end-of-block code's, and the last one for a repeat.
     unsigned perLiteral[16] = {}, perDistance[16] = {};
     unsigned total = literals + distances, endOfBlock = 0, last = 0;
+    unsigned beforeEnd[16] = {};  // per length, the literals before the end-of-block symbol
     for (unsigned n = 0; n < total;) {
         unsigned symbol;
         if (!code.Decode(bits, &symbol))
@@ -236,25 +245,38 @@ bool DynamicHeaderOk(Bits& bits)
         unsigned asLiterals = n < literals ? (repeat < literals - n ? repeat : literals - n) : 0;
         if (n <= 256 && 256 < n + asLiterals)
             endOfBlock = value;
+        if (n < 256)
+            beforeEnd[value] += (repeat < 256 - n ? repeat : 256 - n);
         perLiteral[value] += asLiterals;
         perDistance[value] += repeat - asLiterals;
         last = value;
         n += repeat;
     }
-    return endOfBlock != 0 && CodeSetOk(perLiteral, CodeKind::Literals) &&
-           CodeSetOk(perDistance, CodeKind::Distances);
+    if (endOfBlock == 0 || !CodeSetOk(perLiteral, CodeKind::Literals) || !CodeSetOk(perDistance, CodeKind::Distances))
+        return false;
+    // The canonical code: codes of a length follow those of the shorter ones, in
+    // the order of their symbols.
+    uint32_t first = 0;
+    for (unsigned length = 1; length < endOfBlock; ++length)
+        first = (first + perLiteral[length]) << 1;
+    end->code = first + beforeEnd[endOfBlock];
+    end->length = endOfBlock;
+    return true;
 }
 
 // Whether the first deflate block of a raw stream is a coded one whose header
 // zlib takes: fixed codes, or dynamic ones by zlib's rules (DynamicHeaderOk).
 // ISA-L takes code sets that zlib refuses; this gives it zlib's rule.
-bool FirstBlockCodedAndOk(const unsigned char* in, uint32_t size)
+// *end receives its end-of-block code where the header tells it.
+bool FirstBlockCodedAndOk(const unsigned char* in, uint32_t size, EndCode* end)
 {
     Bits bits(in, size);
     uint32_t final, type;
     if (!bits.Take(1, &final) || !bits.Take(2, &type))
         return false;
-    return type == 1 || (type == 2 && DynamicHeaderOk(bits));
+    if (type == 1)
+        *end = EndCode{0, 7};  // the fixed codes' end of block: seven zero bits
+    return type == 1 || (type == 2 && DynamicHeaderOk(bits, end));
 }
 #endif
 
@@ -377,7 +399,8 @@ enum class Verdict { Whole,
 Verdict FirstBlockWithIsal(inflate_state& s, z_stream& z, unsigned char* in, uint32_t inSize, unsigned char* out,
                            uint32_t outSize)
 {
-    if (!FirstBlockCodedAndOk(in, inSize))
+    EndCode end;
+    if (!FirstBlockCodedAndOk(in, inSize, &end))
         return Verdict::Undecided;
     unsigned char first = in[0];
     in[0] = static_cast<unsigned char>(first | 1);
@@ -401,9 +424,44 @@ Verdict FirstBlockWithIsal(inflate_state& s, z_stream& z, unsigned char* in, uin
     // The block was the stream's last: only its check may follow.
     if ((first & 1) != 0)
         return EndsExactly(z, Z_STREAM_END, out, outSize) ? Verdict::Whole : Verdict::NotWhole;
-    if (bits != 0 && inflatePrime(&z, static_cast<int>(8 - bits), in[whole] >> bits) != Z_OK)
+    if (bits != 0) {
+        if (inflatePrime(&z, static_cast<int>(8 - bits), in[whole] >> bits) != Z_OK)
+            return Verdict::Undecided;
+        return EndsExactly(z, Z_OK, out, outSize) ? Verdict::Whole : Verdict::NotWhole;
+    }
+    // ISA-L ends a final block on a byte boundary, dropping the bits of the last
+    // byte it read that lie behind the block: the block ended in that byte, at one
+    // of its eight bit positions, right behind its end-of-block code. Only a
+    // verdict that every such position gives is taken.
+    if (next == 0)
         return Verdict::Undecided;
-    return EndsExactly(z, Z_OK, out, outSize) ? Verdict::Whole : Verdict::NotWhole;
+    int verdicts[2] = {0, 0};
+    for (uint32_t left = 0; left < 8; ++left) {
+        uint64_t endBit = static_cast<uint64_t>(next) * 8 - left;
+        if (end.length != 0) {
+            if (endBit < end.length)
+                continue;
+            bool endsHere = true;
+            for (unsigned i = 0; i < end.length && endsHere; ++i) {
+                uint64_t at = endBit - end.length + i;
+                unsigned bit = (in[at / 8] >> (at % 8)) & 1;
+                endsHere = bit == ((end.code >> (end.length - 1 - i)) & 1);
+            }
+            if (!endsHere)
+                continue;
+        }
+        inflateReset(&z);
+        z.next_in = in + next;
+        z.avail_in = inSize - next;
+        if (left != 0 && inflatePrime(&z, static_cast<int>(left), in[next - 1] >> (8 - left)) != Z_OK)
+            return Verdict::Undecided;
+        ++verdicts[EndsExactly(z, Z_OK, out, outSize) ? 1 : 0];
+    }
+    if (verdicts[0] != 0 && verdicts[1] != 0)
+        return Verdict::Undecided;
+    if (verdicts[0] == 0 && verdicts[1] == 0)
+        return Verdict::Undecided;
+    return verdicts[1] != 0 ? Verdict::Whole : Verdict::NotWhole;
 }
 #endif
 

@@ -180,3 +180,28 @@ TEST(VersionedBlocks, TheFirstBadBlockIsNamed)
         }
     }
 }
+
+// A fixed-code block of eight bytes that ends on the last bit but one of a byte,
+// then a block of one byte more: ISA-L reads the first block as the stream's
+// last and ends it on the byte, so the rest must be read from the bit where it
+// ended, by either inflater alike.
+TEST(VersionedBlocks, AStreamIsWholeAtItsOwnLengthOnlyWithEitherInflater)
+{
+    const Bytes stream = {0x78, 0x9C, 0x0A, 0xFD, 0x01, 0x01, 0x00, 0x71, 0x00};
+    const struct {
+        uint32_t stated;
+        bool whole;
+    } cases[] = {{8, false}, {9, true}, {10, false}};
+    for (Inflater kind : {Inflater::Zlib, Inflater::Isal}) {
+        if (kind == Inflater::Isal && !IsalBuilt())
+            continue;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind == Inflater::Zlib ? "zlib" : "ISA-L") + ", stated " + std::to_string(c.stated));
+            BlockInflater* inflater = NewBlockInflater(kind);
+            ASSERT_NE(inflater, nullptr);
+            Bytes in = stream, out(c.stated);
+            EXPECT_EQ(InflateBlock(inflater, in.data(), static_cast<uint32_t>(in.size()), out.data(), c.stated), c.whole);
+            ReleaseBlockInflater(inflater);
+        }
+    }
+}

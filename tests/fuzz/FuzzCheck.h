@@ -18,8 +18,3 @@
 
 // Writes the bytes to this process's scratch file and returns its path.
 std::string WriteScratchFile(const uint8_t* data, size_t size);
-
-// A copy of a replay file whose declared data size is at most 16 MiB: the huge
-// sizes have tests of their own, and a run that allocates gigabytes under the
-// sanitizers explores nothing else.
-std::vector<uint8_t> BoundedDataSize(const uint8_t* data, size_t size);

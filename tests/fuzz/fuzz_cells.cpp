@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int column = static_cast<int8_t>(data[1]) % 6;
     int rowStep = data[2] + 1;
     int32_t extraRows = data[3];
-    std::string path = WriteScratchFile(BoundedDataSize(data + 4, size - 4).data(), size - 4);
+    std::string path = WriteScratchFile(data + 4, size - 4);
     Replay replay;
     LoadReplay(&replay, path.c_str());  // a failed scan still leaves rows to ask for
 

@@ -175,6 +175,7 @@ int main(int argc, char** argv)
         std::string name = std::string("range-") + *range;
         Bytes file = VersionedReplayBytes(plan);
         Write(root / "fuzz_load", name + ".w3g", file);
+        Write(root / "fuzz_cells", name + ".w3g", Prefixed({0x7F, 0x00, 0x00, 0x01}, file));
         Bytes stream = VersionedHeaderBytes(plan.header);
         stream.insert(stream.end(), plan.data.begin(), plan.data.end());
         uint8_t selector = static_cast<uint8_t>(std::string("ACDEF").find(*range == 'G' ? 'F' : *range));
