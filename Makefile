@@ -17,7 +17,7 @@ CHROMIUM   ?= /usr/bin/chromium
 # Wine for the Windows build: a prefix of its own inside the build tree, quiet.
 WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps check native asan tsan win wasm fuzz coverage corruption run run-win package test test-native test-asan test-tsan test-win test-wasm test-fuzz test-package bench-wasm clean
+.PHONY: all deps check native asan tsan win wasm fuzz coverage corruption run run-win package test test-native test-asan test-tsan test-win test-wasm test-fuzz test-package bench-wasm npm test-npm bench-npm clean
 
 all: native
 
@@ -56,6 +56,17 @@ wasm: deps
 	  NODE_PATH=$(NODE_PATH) emcmake cmake -S . -B $(BUILD_WASM) -DCMAKE_BUILD_TYPE=Release -DVESMARK_ISAL=OFF \
 	    -DZLIB_SOURCE_DIR="$$(cd "$$zlib" && pwd)" >/dev/null
 	@NODE_PATH=$(NODE_PATH) cmake --build $(BUILD_WASM) -j $(JOBS)
+
+# The npm package `vesmark` of the wasm core, packed (not published):
+# $(BUILD_WASM)/npm/vesmark-VERSION.tgz, laid out in $(BUILD_WASM)/npm/vesmark.
+npm: wasm
+	@command -v npm >/dev/null || { echo "make npm: no npm: install Node.js with npm (scripts/install-deps)" >&2; exit 1; }
+	@version=$$(sed -n 's/^project(Vesmark VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt); \
+	  node packaging/npm/build.mjs $(BUILD_WASM)/npm/vesmark "$$version" $(BUILD_WASM)/web/vesmark-core.js \
+	    $(BUILD_WASM)/web/vesmark-core-web.mjs && \
+	  rm -f $(BUILD_WASM)/npm/vesmark-*.tgz && \
+	  npm pack --silent --pack-destination $(BUILD_WASM)/npm $(BUILD_WASM)/npm/vesmark >/dev/null && \
+	  ls $(BUILD_WASM)/npm/vesmark-*.tgz
 
 # Created fresh when missing; without the optional Mono and Gecko downloads, with
 # windows that Wine frames itself (so that no window manager is waited for), and
@@ -145,12 +156,33 @@ test-wasm: native wasm
 	  VESMARK_REPLAYS=$${VESMARK_REPLAYS:-$(abspath ../shared/replays)} CHROMIUM=$(CHROMIUM) \
 	  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/web/page_test.py
 
+# The schema against every --json document, then the packed package installed
+# into a scratch project (TypeScript from the npm registry, pinned, through npm's
+# cache): parse against vesmark-cli, import and require, the declarations under
+# tsc; and its browser entry in headless Chromium. Left out, with a note, where
+# emscripten or npm is missing.
+test-npm: native
+	@if ! command -v emcmake >/dev/null || ! command -v npm >/dev/null; then \
+	  echo "make test-npm: no emscripten or no npm: the npm package is not tested" >&2; exit 0; fi; \
+	  $(MAKE) --no-print-directory npm JOBS=$(JOBS) >/dev/null && mkdir -p $(BUILD_WASM)/test-tmp && \
+	  VESMARK_NPM_TGZ=$$(ls $(abspath $(BUILD_WASM))/npm/vesmark-*.tgz) VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli \
+	  VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures VESMARK_WORK=$(abspath $(BUILD_WASM))/test-tmp \
+	  VESMARK_REPLAYS=$${VESMARK_REPLAYS:-$(abspath ../shared/replays)} node --test tests/npm/ && \
+	  VESMARK_NPM_TGZ=$$(ls $(abspath $(BUILD_WASM))/npm/vesmark-*.tgz) VESMARK_CLI=$(abspath $(BUILD))/cli/vesmark-cli \
+	  VESMARK_CLI_FIXTURES=$(abspath $(BUILD))/tests/cli/make_cli_fixtures VESMARK_WORK=$(abspath $(BUILD_WASM))/test-tmp \
+	  CHROMIUM=$(CHROMIUM) PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/npm/browser_test.py
+
 # The wasm's parse against the native CLI's, one core, and the page's drop of the
 # largest replay to its drawn page (scripts/bench-wasm).
 bench-wasm: native wasm
 	@CHROMIUM=$(CHROMIUM) /usr/bin/python3 scripts/bench-wasm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)
 
-test: check test-native test-asan test-tsan test-win test-wasm test-fuzz test-package
+# The package's parse against the native CLI's, one core, and memory per entry
+# (scripts/bench-npm).
+bench-npm: native npm
+	@/usr/bin/python3 scripts/bench-npm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)/npm/vesmark
+
+test: check test-native test-asan test-tsan test-win test-wasm test-npm test-fuzz test-package
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_WIN) $(BUILD_FUZZ) $(BUILD_WASM)

@@ -21,8 +21,13 @@ namespace {
 // command line's own.
 const char kInput[] = "/replay.w3g";
 
+// vesmark_read's options.
+const int kSummary = 1;
+const int kLenient = 2;
+
 std::string handed;       // what the last read hands back
 std::string diagnostics;  // what the core said on the way (the CLI's stderr)
+std::string shownName;    // the name in a failure's line, escaped as the CLI escapes a path
 
 bool Store(const unsigned char* bytes, size_t size)
 {
@@ -39,8 +44,9 @@ extern "C" {
 
 // Reads `size` bytes as the replay called `name` (the name stands where the CLI
 // shows the path). view 0: the --json document; 1: the page's game, a newline,
-// and its rows. 1 with the text in vesmark_text, or 0 with the failure there.
-EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* bytes, size_t size, int view)
+// and its rows. options: kSummary and kLenient, as --summary and --lenient.
+// 1 with the text in vesmark_text, or 0 with the failure there.
+EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* bytes, size_t size, int view, int options)
 {
     // No threads in the browser's core: the calling thread inflates alone.
     SetInflateThreads(1);
@@ -48,6 +54,7 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
     diagnostics.clear();
     if (!Store(bytes, size)) {
         handed = "cannot read: no memory for the file";
+        shownName = ShownPath(name);
         return 0;
     }
     char* said = nullptr;
@@ -58,9 +65,14 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
     sink.notices = sink.errors;
     sink.fileProblemsTold = true;
 
+    ViewOptions shown;
+    shown.withActions = (options & kSummary) == 0;
+    shown.lenient = (options & kLenient) != 0;
     Replay replay;
     replay.diagnostics = &sink;
     replay.tellStory = true;
+    // The rules of the CLI's --json and --html: a file without the signature is refused.
+    replay.rules = CliReadRules(false, shown.lenient);
     std::string failure;
     bool loaded = LoadShown(&replay, kInput, &failure);
     remove(kInput);
@@ -71,6 +83,7 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
     }
     if (!loaded) {
         handed = failure;
+        shownName = ShownPath(name);
         return 0;
     }
     if (view == 1) {
@@ -79,21 +92,32 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
         handed += PageActionRows(replay);
     } else {
         Output out(false);
-        ShowJson(out, replay, name, ViewOptions());
+        ShowJson(out, replay, name, shown);
         handed = std::move(out.Buffer());
     }
     return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vesmark_text() { return handed.data(); }
+// 1 when the text is ASCII alone: JavaScript then takes it as Latin-1, whose
+// one-byte strings JSON.parse reads faster.
+EMSCRIPTEN_KEEPALIVE int vesmark_text_ascii()
+{
+    unsigned char any = 0;
+    for (char c : handed)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
 EMSCRIPTEN_KEEPALIVE size_t vesmark_text_size() { return handed.size(); }
 EMSCRIPTEN_KEEPALIVE const char* vesmark_diagnostics() { return diagnostics.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* vesmark_shown_name() { return shownName.c_str(); }
 
 // The memory of the last text back to the core.
 EMSCRIPTEN_KEEPALIVE void vesmark_release()
 {
     std::string().swap(handed);
     std::string().swap(diagnostics);
+    std::string().swap(shownName);
 }
 
 }  // extern "C"

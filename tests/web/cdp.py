@@ -34,7 +34,8 @@ class Browser:
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         for _ in range(300):
             if os.path.exists(port_file):
-                lines = open(port_file).read().split("\n")
+                with open(port_file) as f:
+                    lines = f.read().split("\n")
                 if len(lines) >= 2 and lines[1]:
                     break
             await asyncio.sleep(0.05)
