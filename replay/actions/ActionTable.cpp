@@ -574,6 +574,27 @@ bool IsSubgroup(Meaning meaning)
     return meaning == M::SubgroupNumber || meaning == M::Subgroup || meaning == M::ClassicSubgroup;
 }
 
+bool IsBookkeeping(Meaning meaning, uint8_t id)
+{
+    switch (meaning) {
+    case M::SubgroupNumber:
+    case M::Subgroup:
+    case M::PreSubselection:
+    case M::SelectUnit:
+    case M::CommandCard: return true;
+    case M::Unnamed: return id == 0x1A;
+    default: return false;
+    }
+}
+
+int FirstIssued(const BlockParts& parts)
+{
+    for (int i = 0; i < parts.count && parts[i].walks; ++i)
+        if (!IsBookkeeping(parts[i].meaning, parts[i].id))
+            return i;
+    return 0;
+}
+
 bool IsClassic(Meaning meaning)
 {
     return meaning >= M::ClassicUnnamed && meaning <= M::ClassicSubgroup;

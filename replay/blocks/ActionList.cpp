@@ -155,13 +155,13 @@ private:
             uint16_t l = ReadU16(cursor_.Checked(1));  // inside the slot, which is inside the data
             if (l > end - cursor_.position - 3)
                 return false;
-            Command(l, cursor_.position + 3 + l == end);
+            Command(l);
             cursor_.position += 3 + l;
         }
         return true;
     }
 
-    void Command(uint16_t l, bool ending)
+    void Command(uint16_t l)
     {
         const unsigned char* actions = cursor_.Checked(3);
         if (walk_ != nullptr && walk_->setCount > 0) {
@@ -172,28 +172,11 @@ private:
         }
         if (l == 0)
             return;
-        if (!Listed(actions, l, ending)) {
-            if (IsMenu(ActionRowOf(set_, actions[0]).meaning))
-                list_.AppendMark(&list_.menus, static_cast<int32_t>(cursor_.position), 3 + l);
-            return;
-        }
         ActionEntry entry = NewEntry(0x1F);  // a time slot's command block, whatever the slot's type
         entry.playerId = *cursor_.Checked(0);
         entry.actionId = actions[0];
         entry.length = 3 + l;
         list_.AppendEntry(entry);  // an entry without room is dropped; the walk goes on
-    }
-
-    // Whether a command block of these actions (l >= 1) is listed; ending tells
-    // whether it ends its time slot.
-    bool Listed(const unsigned char* actions, uint16_t l, bool ending) const
-    {
-        Meaning first = ActionRowOf(set_, actions[0]).meaning;
-        if (IsMenu(first))
-            return false;
-        bool subgroup = IsSubgroup(first) ||
-                        (first == Meaning::PreSubselection && l >= 2 && IsSubgroup(ActionRowOf(set_, actions[1]).meaning));
-        return !(subgroup && ending);
     }
 
     ActionList& list_;

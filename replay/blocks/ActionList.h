@@ -33,9 +33,9 @@ struct ActionEntry {
 };
 
 // Blocks kept beside the entries, which they are not: a chat block (0x20 of 1.07
-// on; its bytes behind the type: player id, u16 n, n bytes) or a command block
-// that is not listed because a menu opens it (player id, u16 l, l bytes), and
-// when it came.
+// on; its bytes behind the type: player id, u16 n, n bytes) or a classic command
+// block that is not listed because a menu opens it (player id, u16 l, l bytes),
+// and when it came.
 struct BlockMark {
     uint32_t timeMs;
     int32_t offset;  // from the start of the stream
@@ -58,7 +58,7 @@ struct ActionList {
     const unsigned char* cursor = nullptr;      // where the scan stopped
     mutable std::atomic<uint8_t> customMap{0};  // 0 not told yet, 1 melee, 2 custom
     BlockMarks chats;
-    BlockMarks menus;
+    BlockMarks menus;  // the classic reading's
 
     ActionList() = default;
     ActionList(const ActionList&) = delete;
@@ -74,9 +74,8 @@ struct ActionList {
     // reads one command block, and a command block with l = 0 takes its action id
     // from the byte behind it); a 0x19 that ends its slot exactly is not listed.
     // Every other time slot's command blocks lie wholly inside it; each with an
-    // action is listed except the menus and a subgroup selection (from 1.14b also
-    // a pre-subselection with a subgroup behind it) that ends its slot. walk (may
-    // be null) walks each command block of such a slot.
+    // action is listed, whatever it starts with (a menu, a subgroup). walk (may be
+    // null) walks each command block of such a slot.
     bool Scan(const unsigned char* bytes, int32_t length, const BlockTable& table, ActionSet set,
               CommandWalk* walk);
     // The same in the classic reading.

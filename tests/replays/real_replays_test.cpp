@@ -125,6 +125,80 @@ TEST(RealReplays, EveryFileLoadsAndItsCommandBlocksWalkToTheirEnds)
         printf("  %s: %d files\n", range.c_str(), count);
 }
 
+namespace {
+
+// The command blocks with an action, per player, by a walk of the data blocks of
+// its own: the sizes of the later versions' blocks, the time slots' command
+// blocks one by one. False where a block is of no known type.
+bool CommandBlocksByPlayer(const unsigned char* data, int64_t length, bool early, std::map<int, int64_t>* blocks)
+{
+    int64_t at = 0;
+    auto u16 = [&](int64_t i) { return i + 1 < length ? data[i] | data[i + 1] << 8 : -1; };
+    while (at < length) {
+        uint8_t type = data[at++];
+        switch (type) {
+        case 0x00: return true;
+        case 0x17: at += 13; break;
+        case 0x1A:
+        case 0x1B:
+        case 0x1C: at += 4; break;
+        case 0x23: at += 10; break;
+        case 0x2F: at += 8; break;
+        case 0x22: at += 1 + (at < length ? data[at] : 0); break;
+        case 0x20:
+            if (early)
+                at += 1 + (at < length ? data[at] : 0);
+            else
+                at += 3 + u16(at + 1);
+            break;
+        case 0x1E:
+        case 0x1F: {
+            int64_t end = at + 2 + u16(at);
+            if (end > length)
+                return false;
+            for (at += 4; at + 3 <= end; at += 3 + u16(at + 1))
+                if (u16(at + 1) > 0)
+                    ++(*blocks)[data[at]];
+            at = end;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every command block with an action is an entry of its player, whatever it
+// starts with.
+TEST(RealReplays, EveryCommandBlockIsAnEntry)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    int64_t total = 0;
+    for (const fs::path& path : ReplayFiles(folder)) {
+        SCOPED_TRACE(path.string());
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        const ActionList& list = replay.actions;
+        std::map<int, int64_t> walked, listed;
+        ASSERT_TRUE(CommandBlocksByPlayer(list.stream, list.cursor - list.stream,
+                                          replay.file->format.actions == ActionSet::Early, &walked));
+        for (int32_t i = 0; i < list.count; ++i)
+            if (list.entries[i].blockType == 0x1F)
+                ++listed[list.entries[i].playerId];
+        EXPECT_EQ(listed, walked);
+        for (const auto& [player, count] : listed)
+            total += count;
+    }
+    printf("command blocks listed: %lld\n", static_cast<long long>(total));
+}
+
 // Players, map, duration and version facts of files checked by hand.
 TEST(RealReplays, KnownFilesShowWhatTheyHold)
 {

@@ -7,6 +7,8 @@
 
 #include "Replay.h"
 #include "VersionWriter.h"
+#include "base/Text.h"
+#include "names/EntryTexts.h"
 #include "story/TellStory.h"
 
 using fixture::Bytes;
@@ -252,7 +254,7 @@ TEST(Story, CountedActionsAndTheirKinds)
         uint32_t counted;
         uint32_t ActionBreakdown::*kind;  // where all of them go
         char range;
-        uint32_t listed = 1;  // entries: a block a menu opens is none
+        uint32_t listed = 1;  // entries: a block a menu opens is one too
     } const cases[] = {
         {"right click", Order(0x12, 0x000D0003), 1, &ActionBreakdown::rightClick, 'E'},
         {"a spell", Order(0x11, fixture::BuiltInOrder(0x00EE)), 1, &ActionBreakdown::ability, 'E'},
@@ -270,7 +272,7 @@ TEST(Story, CountedActionsAndTheirKinds)
         {"assign group", ByteWriter().U8(0x17).U8(1).U16(1).U32(5).U32(5).Get(), 1, &ActionBreakdown::hotkeyAssign,
          'E'},
         {"select group", {0x18, 0x01, 0x03}, 1, &ActionBreakdown::hotkeySelect, 'E'},
-        {"escape and a hero menu", Join({escape, heroMenu}), 2, &ActionBreakdown::other, 'E', 0},
+        {"escape and a hero menu", Join({escape, heroMenu}), 2, &ActionBreakdown::other, 'E', 1},
         {"ground item, revival, queue",
          Join({ByteWriter().U8(0x1C).U8(4).U32(1).U32(1).Get(), ByteWriter().U8(0x1D).U32(1).U32(1).Get(),
                ByteWriter().U8(0x1E).U8(0).U32(Code("hpea")).Get()}),
@@ -308,6 +310,48 @@ TEST(Story, CountedActionsAndTheirKinds)
                   player.counted);
         // The classic count stays one per listed entry.
         EXPECT_EQ(game.replay.players[0]->actionCount, c.listed);
+    }
+}
+
+// Real blocks (w3gjs/reforged2010.w3g, player 2 at 286,889 ms, and its like) that
+// end their time slot: listed, named by what the player did, counted in full.
+TEST(Story, ABlockThatStartsWithTheGamesBookkeepingIsAnEntryOfWhatFollows)
+{
+    const Bytes subgroupTrain = {0x1A, 0x19, 0x77, 0x6F, 0x74, 0x68, 0x1A, 0x95, 0x00, 0x00, 0x1A, 0x95, 0x00,
+                                 0x00, 0x7B, 0x1A, 0x95, 0x00, 0x00, 0x1A, 0x95, 0x00, 0x00, 0x65, 0x75, 0x71,
+                                 0x41, 0x61, 0x65, 0x70, 0x68, 0x10, 0x42, 0x00, 0x61, 0x65, 0x70, 0x68, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    struct Case {
+        const char* name;
+        Bytes block;
+        const char* action;
+        const char* parameters;
+        uint32_t counted;
+        size_t steps;
+    } const cases[] = {
+        {"pre-subselection, subgroup, command card, train", subgroupTrain, "Train",
+         "Peasant (hpea); subgroup Town Hall (htow)", 1, 1},
+        {"bookkeeping alone keeps its first verb", Bytes(subgroupTrain.begin(), subgroupTrain.begin() + 14),
+         "Pre-Subselection", "subgroup Town Hall (htow)", 0, 0},
+        {"a menu", {0x66}, "Open Hero Menu", "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersionedReplayPlan plan = Players({0, 1}, 'F');
+        VersionedDataWriter data;
+        data.StartBlocks().TimeSlot(0x1F, 100, {CommandBlock(1, c.block)}).Raw({0x00});
+        plan.data = data.Get();
+        Loaded game;
+        Load(&game, plan);
+        ASSERT_TRUE(game.ok);
+        ASSERT_EQ(game.replay.actions.count, 1);
+        EntryText name, parameters;
+        EXPECT_STREQ(ActionName(&game.replay.actions.entries[0], &name), c.action);
+        EXPECT_STREQ(FormatParameters(&game.replay.actions.entries[0], &parameters), c.parameters);
+        const PlayerStory& host = Player(game.replay, 1);
+        EXPECT_EQ(host.counted, c.counted);
+        EXPECT_EQ(host.breakdown.train, c.steps);
+        EXPECT_EQ(host.buildOrder.size(), c.steps);
     }
 }
 
