@@ -339,12 +339,19 @@ static void ShowHeroes(std::string& text, const Replay& replay)
         for (const HeroStory& hero : player.heroes) {
             text += "  " + GameTime(hero.timeMs) + "  ";
             AppendShown(text, ObjectText(hero.object, hero.objectName).c_str());
+            text += "  (" + std::to_string(hero.skillPoints) + " skill point" + (hero.skillPoints == 1 ? ")" : "s)");
             text += '\n';
+            size_t retrained = 0;
             for (const ObjectStep& skill : hero.skills) {
+                // A retraining stands before the learns that follow it.
+                for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
+                    text += "    " + GameTime(hero.retrainings[retrained]) + "  retrained\n";
                 text += "    " + GameTime(skill.timeMs) + "  level " + std::to_string(skill.level) + "  ";
                 AppendShown(text, ObjectText(skill.object, skill.objectName).c_str());
                 text += '\n';
             }
+            for (; retrained < hero.retrainings.size(); ++retrained)
+                text += "    " + GameTime(hero.retrainings[retrained]) + "  retrained\n";
         }
     }
 }
@@ -775,6 +782,14 @@ static void JsonPlayerStory(std::string& text, const PlayerStory& player)
         JsonNumber(text, "timeMs", hero.timeMs);
         text += ',';
         JsonArray(text, "skills", hero.skills, [&](const ObjectStep& step) { JsonStep(text, step, false, true); });
+        text += ',';
+        JsonArray(text, "retrainings", hero.retrainings, [&](uint32_t timeMs) {
+            text += '{';
+            JsonNumber(text, "timeMs", timeMs);
+            text += '}';
+        });
+        text += ',';
+        JsonNumber(text, "skillPoints", hero.skillPoints);
         text += '}';
     });
     text += ',';

@@ -199,14 +199,19 @@ class Step(Record):
 
 
 class Hero(Record):
-    """A hero: object, object_name, time_ms (summoned), skills (Step)."""
+    """A hero: object, object_name, time_ms (summoned, or his first skill),
+    skills (Step), retrainings (Retraining), skill_points."""
+
+
+class Retraining(Record):
+    """A Tome of Retraining used on a hero: time_ms."""
 
 
 _KINDS = {
     "players": Player, "format": Format, "parts": Part, "chat": ChatMessage,
     "lobbyChat": ChatMessage, "winner": Winner, "settings": Settings, "mmd": Mmd,
     "events": MmdEvent, "breakdown": Breakdown, "buildOrder": Step, "items": Step,
-    "skills": Step, "heroes": Hero,
+    "skills": Step, "heroes": Hero, "retrainings": Retraining,
 }
 
 

@@ -48,14 +48,16 @@ struct ObjectStep {
     const char* verb = "";   // "train", "build", "research", ...
     char object[5] = {};     // the four-character id, "hpea"
     std::string objectName;  // "Peasant"; empty when no source names it
-    uint32_t level = 0;      // a hero skill's level, counted per hero
+    uint32_t level = 0;      // a hero skill's level, counted per hero; a levelled upgrade's level
 };
 
 struct HeroStory {
     char object[5] = {};
     std::string objectName;
-    uint32_t timeMs = 0;  // summoned
-    std::vector<ObjectStep> skills;
+    uint32_t timeMs = 0;  // summoned; a hero the map gives: his first skill
+    std::vector<ObjectStep> skills;  // the learns that took effect
+    std::vector<uint32_t> retrainings;  // when a Tome of Retraining unlearnt his skills
+    uint32_t skillPoints = 0;  // spent since the last retraining, at most 10
 };
 
 struct PlayerStory {

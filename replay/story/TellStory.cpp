@@ -52,6 +52,18 @@ bool IsItemOrder(uint32_t order)
     return order == 0x000D000D || (order >= 0x000D0021 && order <= 0x000D002D);
 }
 
+// Using the item of an inventory slot.
+bool IsItemUse(uint32_t order)
+{
+    return order >= 0x000D0028 && order <= 0x000D002D;
+}
+
+const uint32_t kTomeOfRetraining = ObjectCode("tret");
+// A hero's levels: one skill point each.
+const uint32_t kMaxSkillPoints = 10;
+const uint32_t kSkillLevels = 3;
+const uint32_t kUltimateLevels = 1;
+
 uint32_t Team(const PlayerRecord& player)
 {
     return player.team;
@@ -100,7 +112,10 @@ struct PlayerWork {
     uint32_t selectedType = 0;  // the unit type of the last subgroup selected
     std::vector<ObjectOrder> objectOrders;
     std::map<uint32_t, size_t> heroByType;
-    std::map<uint64_t, uint32_t> skillLevels;  // (hero index << 32 | skill) -> level
+    // Per hero (as in PlayerStory::heroes): the levels of his skills by place
+    // (a melee hero's) or by code (any other's) since his last retraining.
+    std::vector<std::map<uint32_t, uint32_t>> skillLevels;
+    uint32_t tomes = 0;  // Tomes of Retraining bought and not used yet
 };
 
 class Teller {
@@ -406,6 +421,8 @@ private:
     {
         if (meaning == Meaning::ItemOrder || IsItemOrder(order)) {
             Count(player, entry, &ActionBreakdown::item);
+            if (IsItemUse(order))  // told in order with what he bought
+                player.objectOrders.push_back(ObjectOrder{entry.timeMs, order, player.selectedType});
             return;
         }
         if (order == kRightClick) {
@@ -419,11 +436,44 @@ private:
         player.objectOrders.push_back(ObjectOrder{entry.timeMs, order, player.selectedType});
     }
 
+    // A player's hero, told by a summon or by his first skill.
+    size_t AddHero(PlayerWork& player, uint32_t code, const GameObject* object, uint32_t timeMs)
+    {
+        PlayerStory& story = *player.story;
+        HeroStory hero;
+        ObjectCodeText(code, hero.object);
+        if (object != nullptr)
+            hero.objectName = object->name;
+        hero.timeMs = timeMs;
+        player.heroByType[code] = story.heroes.size();
+        story.heroes.push_back(hero);
+        player.skillLevels.emplace_back();
+        return story.heroes.size() - 1;
+    }
+
+    // An item used while one of his heroes is selected, after he bought a Tome
+    // of Retraining: that hero unlearns his skills.
+    void UsedItem(const ObjectOrder& use, PlayerWork& player)
+    {
+        auto hero = player.heroByType.find(use.selectedType);
+        if (player.tomes == 0 || hero == player.heroByType.end())
+            return;
+        --player.tomes;
+        HeroStory& story = player.story->heroes[hero->second];
+        story.retrainings.push_back(use.timeMs);
+        story.skillPoints = 0;
+        player.skillLevels[hero->second].clear();
+    }
+
     // What an object order made, in the order he gave them, once the walk is done.
     void MadeObject(const ObjectOrder& made, PlayerWork& player)
     {
         const Block entry = {nullptr, 0, made.timeMs, set_};
         uint32_t order = made.code;
+        if (IsItemUse(order)) {
+            UsedItem(made, player);  // counted as it came
+            return;
+        }
         const GameObject* object = !customMap_ ? FindGameObject(order) : nullptr;
         if (object == nullptr) {
             Count(player, entry, &ActionBreakdown::ability);
@@ -448,17 +498,14 @@ private:
             // One hero of a kind: a second order of him is a repeated click or a revival.
             if (player.heroByType.find(order) == player.heroByType.end()) {
                 story.buildOrder.push_back(Step(entry, "summon", order, object));
-                HeroStory hero;
-                ObjectCodeText(order, hero.object);
-                hero.objectName = object->name;
-                hero.timeMs = entry.timeMs;
-                player.heroByType[order] = story.heroes.size();
-                story.heroes.push_back(hero);
+                AddHero(player, order, object, entry.timeMs);
             }
             break;
         case ObjectKind::Item:
             Count(player, entry, &ActionBreakdown::item);
             story.items.push_back(Step(entry, "purchase", order, object));
+            if (order == kTomeOfRetraining)
+                ++player.tomes;
             break;
         case ObjectKind::HeroAbility:
             Count(player, entry, &ActionBreakdown::ability);
@@ -468,18 +515,38 @@ private:
         }
     }
 
-    // A hero skill goes to the hero selected when he learnt it; without one of
-    // his heroes selected, to the one summoned last.
+    // A melee hero's skill goes to the hero whose skill it is (a hero the map
+    // gives is told from his first skill); any other to the hero selected when
+    // he learnt it, else the one summoned last. A learn the game refuses (a
+    // fourth level, a second of the ultimate, an eleventh point) raises nothing.
     void Learn(const Block& entry, PlayerWork& player, uint32_t selectedType, uint32_t code, const GameObject* object)
     {
         PlayerStory& story = *player.story;
-        if (story.heroes.empty())
+        int place = 0;
+        const GameHero* owner = HeroOfSkill(code, &place);
+        size_t index = 0;
+        uint32_t key = code;
+        uint32_t most = kSkillLevels;
+        if (owner != nullptr) {
+            auto known = player.heroByType.find(owner->code);
+            index = known != player.heroByType.end() ? known->second
+                                                     : AddHero(player, owner->code, FindGameObject(owner->code), entry.timeMs);
+            key = static_cast<uint32_t>(place);
+            most = place == 3 ? kUltimateLevels : kSkillLevels;
+        } else {
+            if (story.heroes.empty())
+                return;
+            auto selected = player.heroByType.find(selectedType);
+            index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
+        }
+        HeroStory& hero = story.heroes[index];
+        uint32_t& level = player.skillLevels[index][key];
+        if (level >= most || hero.skillPoints >= kMaxSkillPoints)
             return;
-        auto selected = player.heroByType.find(selectedType);
-        size_t index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
         ObjectStep step = Step(entry, "learn", code, object);
-        step.level = ++player.skillLevels[uint64_t(index) << 32 | code];
-        story.heroes[index].skills.push_back(step);
+        step.level = ++level;
+        ++hero.skillPoints;
+        hero.skills.push_back(step);
     }
 
     // ---- W3MMD ----

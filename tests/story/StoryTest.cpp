@@ -435,6 +435,71 @@ TEST(Story, BuildOrderHeroesSkillsAndItems)
     EXPECT_STREQ(host.items[0].object, "phea");
 }
 
+// Heroes as the game has them: whose skill a learn is, the learns the game
+// refuses, a Tome of Retraining, a hero the map gives. Each block comes 100 ms
+// after the one before.
+TEST(Story, HeroesLearnTheirOwnSkillsWithinTheGamesLimits)
+{
+    // w3gjs/1448202825.w3g at 380,830 ms: the command card's source, then the
+    // learn of Frost Arrows (ANfa).
+    const Bytes frostArrows = {0x7B, 0x9E, 0x52, 0x00, 0x00, 0x72, 0x8D, 0x00, 0x00, 0x72, 0x65, 0x48,
+                               0x41, 0x61, 0x66, 0x4E, 0x41, 0x10, 0x42, 0x00, 0x61, 0x66, 0x4E, 0x41,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    auto learn = [](const char (&skill)[5]) { return Order(0x10, Code(skill), 'F'); };
+    auto summon = [](const char (&hero)[5]) { return Order(0x10, Code(hero), 'F'); };
+    const Bytes selectKeeper = Join({Selection(1, 2), Subgroup(Code("Ekee"))});
+    const Bytes selectArchmage = Join({Selection(1, 1), Subgroup(Code("Hamg"))});
+    const Bytes useSlot = Order(0x10, 0x000D0028, 'F');
+    struct Case {
+        const char* name;
+        std::vector<Bytes> blocks;
+        const char* heroes;  // hero@ms (points): skill+level ..., "retrained@ms"
+    } const cases[] = {
+        {"two heroes selected and a skill of the second", {summon("Ekee"), summon("Nngs"), selectKeeper, frostArrows},
+         "Ekee@100 (0); Nngs@200 (1): ANfa1"},
+        {"a fourth learn click and a second ultimate",
+         {summon("Ekee"), learn("AEer"), learn("AEer"), learn("AEer"), learn("AEer"), learn("AEtq"), learn("AEtq")},
+         "Ekee@100 (4): AEer1 AEer2 AEer3 AEtq1"},
+        {"a retraining: the tome bought, then an item used with the hero selected",
+         {summon("Hamg"), learn("AHbz"), selectArchmage, useSlot, learn("AHbz"), Order(0x12, Code("tret"), 'F'),
+          selectArchmage, useSlot, learn("AHwe"), useSlot},
+         "Hamg@100 (1): AHbz1 AHbz2 retrained@800 AHwe1"},
+        {"a tome used with no hero of his selected", {summon("Hamg"), learn("AHbz"), Order(0x12, Code("tret"), 'F'),
+          Join({Selection(1, 1), Subgroup(Code("hfoo"))}), useSlot, learn("AHbz")},
+         "Hamg@100 (2): AHbz1 AHbz2"},
+        {"a hero the map gives, told by his first skill", {learn("AHtb"), learn("AHtc")},
+         "Hmkg@100 (2): AHtb1 AHtc1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersionedReplayPlan plan = Players({0, 1}, 'F');
+        VersionedDataWriter data;
+        data.StartBlocks();
+        for (const Bytes& block : c.blocks)
+            data.TimeSlot(0x1F, 100, {CommandBlock(1, block)});
+        data.Raw({0x00});
+        plan.data = data.Get();
+        Loaded game;
+        Load(&game, plan);
+        ASSERT_TRUE(game.ok);
+        std::string told;
+        for (const HeroStory& hero : Player(game.replay, 1).heroes) {
+            told += std::string(told.empty() ? "" : "; ") + hero.object + "@" + std::to_string(hero.timeMs) + " (" +
+                    std::to_string(hero.skillPoints) + ")";
+            std::string skills;
+            size_t retrained = 0;
+            for (const ObjectStep& skill : hero.skills) {
+                for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
+                    skills += " retrained@" + std::to_string(hero.retrainings[retrained]);
+                skills += " " + std::string(skill.object) + std::to_string(skill.level);
+            }
+            if (!skills.empty())
+                told += ":" + skills;
+        }
+        EXPECT_EQ(told, c.heroes);
+    }
+}
+
 // The game turns out a custom map's only at a later order: what the first ones
 // made is not told by the game's names either.
 TEST(Story, ACustomMapToldLateNamesNothing)
