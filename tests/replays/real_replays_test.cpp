@@ -324,6 +324,71 @@ int32_t OrderOffset(ActionSet set, uint8_t id)
 
 }  // namespace
 
+// The named heroes of files read by hand: each learn order of the bytes (the
+// command card's source and the order it gives are one), less those the game
+// refuses (Tranquility clicked 14 times in 706266088.w3g), on the hero whose
+// skill it is, and the Tome of Retraining used at 19:00.
+TEST(RealReplays, HeroesHaveTheSkillsTheBytesShow)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    struct Known {
+        const char* file;
+        const char* player;
+        const char* hero;
+        const char* skills;
+    } const known[] = {
+        {"w3gjs/standard_tomeofretraining_1.w3g", "RomanticHuman", "Hamg", "AHwe1 AHab1 AHwe2 AHab2 retrained AHbz1 AHbz2 AHab1 AHab2"},
+        {"w3gjs/standard_tomeofretraining_1.w3g", "RomanticHuman", "Hmkg", "AHtb1 AHtc1 AHtb2"},
+        {"w3gjs/standard_tomeofretraining_1.w3g", "[OCG]shocker", "Udea", "AUdc1 AUau1 AUdc2 AUau2 AUdc3"},
+        {"w3gjs/standard_tomeofretraining_1.w3g", "[OCG]shocker", "Ulic", "AUfn1 AUdr1 AUfn2 AUdr2 AUfn3"},
+        {"w3gjs/standard_tomeofretraining_1.w3g", "[OCG]shocker", "Nbrn", "ANsi1 ANba1 ANsi2"},
+        {"w3gjs/1448202825.w3g", "Spiral#2483", "Ekee", "AEfn1 AEer1 AEer2"},
+        {"w3gjs/1448202825.w3g", "Spiral#2483", "Nngs", "ANfa1"},
+        {"w3gjs/1448202825.w3g", "ThundeR#31281", "Hamg", "AHwe1 AHab1 AHwe2 AHwe3 AHab2"},
+        {"w3gjs/1448202825.w3g", "ThundeR#31281", "Hmkg", ""},
+        {"w3gjs/replay1.w3g", "ikbencool", "Hamg", "AHwe1 AHab1 AHwe2 AHab2 AHwe3 AHab3"},
+        {"w3gjs/replay1.w3g", "ikbencool", "Hmkg", "AHtb1 AHbh1 AHtb2 AHbh2 AHtc1"},
+        {"w3gjs/replay1.w3g", "ikbencool", "Hpal", "AHhb1 AHds1 AHhb2 AHds2"},
+        {"w3gjs/replay1.w3g", "Lovelie", "Udea", "AUdc1 AUau1 AUdc2 AUau2"},
+        {"w3gjs/replay1.w3g", "Lovelie", "Ulic", "AUfn1 AUdr1 AUdr2 AUfn2 AUdr3"},
+        {"w3gjs/replay1.w3g", "Lovelie", "Nbrn", "ANsi1 ANba1 ANsi2"},
+        {"w3gjs/706266088.w3g", "NightSix#21974", "Ofar", "AOsf1 AOcl1 AOsf2 AOcl2 AOcl3 AOsf3 AOeq1 AOfs1"},
+        {"w3gjs/706266088.w3g", "NightSix#21974", "Oshd", "AOsw1 AOhw1 AOsw2 AOhw2 AOsw3 AOhw3 AOvd1"},
+        {"w3gjs/706266088.w3g", "MoonBG#2918", "Ekee", "AEfn1 AEer1 AEfn2 AEer2 AEer3 AEtq1"},
+        {"w3gjs/706266088.w3g", "MoonBG#2918", "Nalc", "ANab1 ANhs1 ANhs2 ANab2 ANab3"},
+        {"w3gjs/706266088.w3g", "MoonBG#2918", "Edem", "AEev1 AEmb1 AEev2"},
+    };
+    std::map<std::string, std::vector<std::string>> expected, told;
+    for (const Known& k : known)
+        expected[k.file].push_back(std::string(k.player) + " " + k.hero + ": " + k.skills);
+    for (const auto& [file, heroes] : expected) {
+        SCOPED_TRACE(file);
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, (fs::path(folder) / file).string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        std::vector<std::string> lines;
+        for (const PlayerStory& player : replay.story.players) {
+            const PlayerRecord* record = FindPlayer(&replay, player.playerId);
+            for (const HeroStory& hero : player.heroes) {
+                std::string skills;
+                size_t retrained = 0;
+                for (const ObjectStep& skill : hero.skills) {
+                    for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
+                        skills += skills.empty() ? "retrained" : " retrained";
+                    skills += (skills.empty() ? "" : " ") + std::string(skill.object) + std::to_string(skill.level);
+                }
+                lines.push_back(std::string(record != nullptr && record->name != nullptr ? record->name : "") + " " +
+                                hero.object + ": " + skills);
+            }
+        }
+        EXPECT_EQ(lines, heroes);
+    }
+}
+
 // Rows of files of every version checked by hand: time, player, name and text.
 TEST(RealReplays, KnownEntriesShowWhatTheyHold)
 {
