@@ -318,6 +318,10 @@ static void ShowBuildOrders(std::string& text, const Replay& replay)
             text += step.verb;
             Pad(text, 10, strlen(step.verb));
             AppendShown(text, ObjectText(step.object, step.objectName).c_str());
+            if (step.level > 0)
+                text += ", level " + std::to_string(step.level);
+            if (step.orders > 1)
+                text += "  x" + std::to_string(step.orders);
             text += '\n';
         }
     }
@@ -596,6 +600,16 @@ static void JsonStep(std::string& text, const ObjectStep& step, bool withVerb, b
     text += '}';
 }
 
+// A build-order step: its verb, its orders and, for a levelled upgrade, its level.
+static void JsonBuildStep(std::string& text, const ObjectStep& step)
+{
+    JsonStep(text, step, true, step.level > 0);
+    text.pop_back();
+    text += ',';
+    JsonNumber(text, "orders", step.orders);
+    text += '}';
+}
+
 // A JSON number as it stands, or null for what is none (a real's inf or nan).
 static bool IsJsonNumber(const std::string& value)
 {
@@ -771,7 +785,7 @@ static void JsonPlayerStory(std::string& text, const PlayerStory& player)
     text += ',';
     JsonNumber(text, "other", b.other);
     text += "},";
-    JsonArray(text, "buildOrder", player.buildOrder, [&](const ObjectStep& step) { JsonStep(text, step, true, false); });
+    JsonArray(text, "buildOrder", player.buildOrder, [&](const ObjectStep& step) { JsonBuildStep(text, step); });
     text += ',';
     JsonArray(text, "heroes", player.heroes, [&](const HeroStory& hero) {
         text += '{';

@@ -49,6 +49,7 @@ struct ObjectStep {
     char object[5] = {};     // the four-character id, "hpea"
     std::string objectName;  // "Peasant"; empty when no source names it
     uint32_t level = 0;      // a hero skill's level, counted per hero; a levelled upgrade's level
+    uint32_t orders = 1;     // a build-order step: the orders of it given within 3 s of each other
 };
 
 struct HeroStory {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -100,10 +101,27 @@ struct Block {
 // An order of an object code: what it makes is told once the walk has told
 // whether the game's names apply (a custom map's codes are its own).
 struct ObjectOrder {
+    enum Kind : uint8_t { Made, ItemUse, Unqueued };
     uint32_t timeMs;
     uint32_t code;
     uint32_t selectedType;  // as it was when he gave it
+    Kind kind = Made;
+    bool hasPoint = false;  // where a build goes
+    float x = 0, y = 0;
 };
+
+// A build, train or research ordered again within this time of the last order
+// of its step is the same step: players click twice while the game answers.
+const uint32_t kRepeatMs = 3000;
+// A build placed again within this distance (game units) is the same build.
+const float kSamePlace = 2.0f;
+
+float RealOf(uint32_t bits)
+{
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // What one player's actions tell while the entries are walked.
 struct PlayerWork {
@@ -111,6 +129,12 @@ struct PlayerWork {
     uint32_t lastActionMs = 0;
     uint32_t selectedType = 0;  // the unit type of the last subgroup selected
     std::vector<ObjectOrder> objectOrders;
+    // Per build-order step: the time of its last order, and where it is built.
+    struct StepWork {
+        uint32_t lastMs;
+        ObjectOrder order;
+    };
+    std::vector<StepWork> steps;
     std::map<uint32_t, size_t> heroByType;
     // Per hero (as in PlayerStory::heroes): the levels of his skills by place
     // (a melee hero's) or by code (any other's) since his last retraining.
@@ -199,9 +223,12 @@ public:
         if (verdictOpen)
             actions_.SettleCustomMap(custom);
         customMap_ = ownLayout_ && actions_.PlaysCustomMap();
-        for (PlayerWork& player : work_)
+        for (PlayerWork& player : work_) {
             for (const ObjectOrder& order : player.objectOrders)
                 MadeObject(order, player);
+            if (player.story != nullptr)
+                UpgradeLevelsOf(*player.story);
+        }
         // A player's last commands may come in the time slot behind his leave
         // record: he left when they were sent.
         for (size_t i = 0; i < story_.players.size(); ++i) {
@@ -366,12 +393,18 @@ private:
             case Meaning::PointOrder:
             case Meaning::TargetOrder:
             case Meaning::ItemOrder:
-            case Meaning::TwoTargets: Order(entry, player, part.meaning, part.Number(FieldName::Order)); break;
+            case Meaning::TwoTargets: Order(entry, player, part); break;
             // The select-unit records (0x1B from 1.14b) come with a group's
             // selection, one per unit: the game writes them, like the subgroup.
             case Meaning::SelectGroundItem:
             case Meaning::CancelHeroRevival:
             case Meaning::RemoveFromQueue:
+                Count(player, entry, &ActionBreakdown::other);
+                if (const FieldValue* type = part.Find(FieldName::Object))
+                    if (type->whole && IsObjectCode(type->value))
+                        player.objectOrders.push_back(
+                            ObjectOrder{entry.timeMs, type->value, player.selectedType, ObjectOrder::Unqueued});
+                break;
             case Meaning::AllyOptions:
             case Meaning::Transfer:
             case Meaning::CancelMenu:
@@ -417,12 +450,15 @@ private:
         return step;
     }
 
-    void Order(const Block& entry, PlayerWork& player, Meaning meaning, uint32_t order)
+    void Order(const Block& entry, PlayerWork& player, const DecodedAction& part)
     {
+        Meaning meaning = part.meaning;
+        uint32_t order = part.Number(FieldName::Order);
         if (meaning == Meaning::ItemOrder || IsItemOrder(order)) {
             Count(player, entry, &ActionBreakdown::item);
             if (IsItemUse(order))  // told in order with what he bought
-                player.objectOrders.push_back(ObjectOrder{entry.timeMs, order, player.selectedType});
+                player.objectOrders.push_back(
+                    ObjectOrder{entry.timeMs, order, player.selectedType, ObjectOrder::ItemUse});
             return;
         }
         if (order == kRightClick) {
@@ -433,7 +469,74 @@ private:
             Count(player, entry, &ActionBreakdown::ability);
             return;
         }
-        player.objectOrders.push_back(ObjectOrder{entry.timeMs, order, player.selectedType});
+        ObjectOrder made{entry.timeMs, order, player.selectedType};
+        if (const FieldValue* point = part.Find(FieldName::Point)) {
+            made.hasPoint = point->whole;
+            made.x = RealOf(point->value);
+            made.y = RealOf(point->second);
+        }
+        player.objectOrders.push_back(made);
+    }
+
+    // A step of his build order, or one more order of the step he ordered last
+    // of the same (a build at the same place) within kRepeatMs.
+    void AddStep(PlayerWork& player, const ObjectOrder& made, const char* verb, const GameObject* object)
+    {
+        PlayerStory& story = *player.story;
+        for (size_t i = story.buildOrder.size(); i-- > 0;) {
+            ObjectStep& step = story.buildOrder[i];
+            PlayerWork::StepWork& work = player.steps[i];
+            if (work.order.code != made.code || strcmp(step.verb, verb) != 0)
+                continue;
+            // An order of no place (a building chosen on the card) is at any.
+            bool samePlace = !made.hasPoint || !work.order.hasPoint ||
+                             (std::fabs(made.x - work.order.x) <= kSamePlace &&
+                              std::fabs(made.y - work.order.y) <= kSamePlace);
+            if (samePlace && made.timeMs - work.lastMs <= kRepeatMs) {
+                ++step.orders;
+                work.lastMs = made.timeMs;
+                if (!work.order.hasPoint)
+                    work.order = made;
+                return;
+            }
+            if (samePlace)
+                break;  // the latest step of it is older
+        }
+        const Block entry = {nullptr, 0, made.timeMs, set_};
+        story.buildOrder.push_back(Step(entry, verb, made.code, object));
+        player.steps.push_back(PlayerWork::StepWork{made.timeMs, made});
+    }
+
+    // A unit (or research) taken out of a queue: one order less of the latest
+    // step of it, which goes when none is left.
+    void Unqueued(PlayerWork& player, uint32_t code)
+    {
+        std::vector<ObjectStep>& steps = player.story->buildOrder;
+        for (size_t i = steps.size(); i-- > 0;) {
+            if (player.steps[i].order.code != code || strcmp(steps[i].verb, "summon") == 0)
+                continue;
+            if (--steps[i].orders == 0) {
+                steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(i));
+                player.steps.erase(player.steps.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            return;
+        }
+    }
+
+    // A levelled upgrade's steps: each its level and that level's name (beyond
+    // the names known, the last).
+    static void UpgradeLevelsOf(PlayerStory& story)
+    {
+        std::map<std::string, uint32_t> researched;
+        for (ObjectStep& step : story.buildOrder) {
+            if (strcmp(step.verb, "research") != 0)
+                continue;
+            const UpgradeLevels* levels = FindUpgradeLevels(ObjectCode(step.object));
+            if (levels == nullptr)
+                continue;
+            step.level = ++researched[step.object];
+            step.objectName = levels->names[std::min(step.level, levels->count) - 1];
+        }
     }
 
     // A player's hero, told by a summon or by his first skill.
@@ -470,8 +573,13 @@ private:
     {
         const Block entry = {nullptr, 0, made.timeMs, set_};
         uint32_t order = made.code;
-        if (IsItemUse(order)) {
+        if (made.kind == ObjectOrder::ItemUse) {
             UsedItem(made, player);  // counted as it came
+            return;
+        }
+        if (made.kind == ObjectOrder::Unqueued) {
+            if (!customMap_)
+                Unqueued(player, order);
             return;
         }
         const GameObject* object = !customMap_ ? FindGameObject(order) : nullptr;
@@ -483,21 +591,22 @@ private:
         switch (object->kind) {
         case ObjectKind::Unit:
             Count(player, entry, &ActionBreakdown::train);
-            story.buildOrder.push_back(Step(entry, "train", order, object));
+            AddStep(player, made, "train", object);
             break;
         case ObjectKind::Building:
             Count(player, entry, &ActionBreakdown::build);
-            story.buildOrder.push_back(Step(entry, "build", order, object));
+            AddStep(player, made, "build", object);
             break;
         case ObjectKind::Upgrade:
             Count(player, entry, &ActionBreakdown::research);
-            story.buildOrder.push_back(Step(entry, "research", order, object));
+            AddStep(player, made, "research", object);
             break;
         case ObjectKind::Hero:
             Count(player, entry, &ActionBreakdown::train);
             // One hero of a kind: a second order of him is a repeated click or a revival.
             if (player.heroByType.find(order) == player.heroByType.end()) {
                 story.buildOrder.push_back(Step(entry, "summon", order, object));
+                player.steps.push_back(PlayerWork::StepWork{made.timeMs, made});
                 AddHero(player, order, object, entry.timeMs);
             }
             break;

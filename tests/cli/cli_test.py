@@ -316,13 +316,14 @@ class PlayedRace(unittest.TestCase):
         self.assertEqual((code, err), (0, ""))
         document = json.loads(out)
         self.assertEqual(document["gameTypeName"], "1v1 ladder")
-        wisp = {"timeMs": 250, "verb": "train", "object": "ewsp", "objectName": "Wisp"}
+        # Two wisps ordered at once: one step of two orders.
+        wisps = {"timeMs": 250, "verb": "train", "object": "ewsp", "objectName": "Wisp", "orders": 2}
         self.assertEqual(document["players"], [
             {"id": 1, "name": "Grubby", "race": "Orc", "raceFlags": 2, "team": 0, "colour": 0,
              "actions": 0, "apm": 0, **story(None, None, "loss", 0, [0])},
             {"id": 2, "name": "Moon", "race": "Random (Night Elf)", "raceFlags": 32,
              "playedRace": "Night Elf", "team": 1, "colour": 1, "actions": 3, "apm": 3,
-             **story(250, "won", "win", 480, [2], [wisp, wisp], train=2)},
+             **story(250, "won", "win", 480, [2], [wisps], train=2)},
         ])
 
 class Names(unittest.TestCase):

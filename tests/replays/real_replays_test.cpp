@@ -389,6 +389,41 @@ TEST(RealReplays, HeroesHaveTheSkillsTheBytesShow)
     }
 }
 
+// No train or research of a build order is ordered again within 3 s of the step
+// before it of the same object: those orders are in its step.
+TEST(RealReplays, NoStepRepeatsWithinThreeSeconds)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    int64_t steps = 0, merged = 0;
+    for (const fs::path& path : ReplayFiles(folder)) {
+        SCOPED_TRACE(path.string());
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        for (const PlayerStory& player : replay.story.players) {
+            std::map<std::string, uint32_t> last;  // verb and object -> the time of its last order
+            for (const ObjectStep& step : player.buildOrder) {
+                ++steps;
+                merged += step.orders - 1;
+                if (strcmp(step.verb, "train") != 0 && strcmp(step.verb, "research") != 0)
+                    continue;
+                std::string key = std::string(step.verb) + " " + step.object;
+                auto before = last.find(key);
+                if (before != last.end()) {
+                    EXPECT_GT(step.timeMs - before->second, 3000u) << key << " at " << step.timeMs;
+                }
+                last[key] = step.timeMs;
+            }
+        }
+    }
+    printf("build-order steps: %lld, holding %lld orders more\n", static_cast<long long>(steps),
+           static_cast<long long>(merged));
+}
+
 // Rows of files of every version checked by hand: time, player, name and text.
 TEST(RealReplays, KnownEntriesShowWhatTheyHold)
 {

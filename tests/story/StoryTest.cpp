@@ -500,6 +500,67 @@ TEST(Story, HeroesLearnTheirOwnSkillsWithinTheGamesLimits)
     }
 }
 
+// Build orders as a player tells them: an order given again within 3 s of the
+// last of its step is that step, a unit taken out of a queue takes one order off,
+// a levelled upgrade names its level.
+TEST(Story, BuildOrderStepsAsThePlayerTellsThem)
+{
+    // wc3-replay-parser-web/example1.w3g at 3,009 ms: an Altar of Elders placed
+    // at (-3296, -4256).
+    const Bytes altar = {0x11, 0x04, 0x00, 0x65, 0x74, 0x61, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x4E, 0xC5, 0x00, 0x00, 0x85, 0xC5};
+    Bytes altarAside = altar;
+    altarAside[17] = 0x4A;  // x = -3232
+    const Bytes altarCard = Order(0x10, Code("eate"), 'F');  // chosen on the card: no place
+    const Bytes peasant = Order(0x10, Code("hpea"), 'F');
+    const Bytes unqueue = ByteWriter().U8(0x1E).U8(0).U32(Code("hpea")).Get();
+    const Bytes swords = Order(0x10, Code("Rhme"), 'F');
+    struct Timed {
+        uint16_t afterMs;
+        Bytes block;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Timed> blocks;
+        const char* steps;
+    } const cases[] = {
+        {"a build clicked again at its place, on the card, and after 3 s",
+         {{100, altarCard}, {100, altar}, {2900, altar}, {3001, altar}},
+         "build eate@100 x3; build eate@6101 x1"},
+        {"a build 64 units aside is another", {{100, altar}, {100, altarAside}, {100, altar}},
+         "build eate@100 x2; build eate@200 x1"},
+        {"trains 2 s apart are one step", {{100, peasant}, {2000, peasant}, {2000, peasant}, {3001, peasant}},
+         "train hpea@100 x3; train hpea@7101 x1"},
+        {"units taken out of the queue", {{100, peasant}, {100, peasant}, {100, unqueue}, {5000, peasant}, {100, unqueue}},
+         "train hpea@100 x1"},
+        {"a levelled upgrade names its level",
+         {{100, swords}, {4000, swords}, {4000, swords}, {4000, swords}},
+         "research Rhme@100 x1 level 1 Iron Forged Swords; research Rhme@4100 x1 level 2 Steel Forged Swords; "
+         "research Rhme@8100 x1 level 3 Mithril Forged Swords; research Rhme@12100 x1 level 4 Mithril Forged Swords"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersionedReplayPlan plan = Players({0, 1}, 'F');
+        VersionedDataWriter data;
+        data.StartBlocks();
+        for (const Timed& block : c.blocks)
+            data.TimeSlot(0x1F, block.afterMs, {CommandBlock(1, block.block)});
+        data.Raw({0x00});
+        plan.data = data.Get();
+        Loaded game;
+        Load(&game, plan);
+        ASSERT_TRUE(game.ok);
+        std::string told;
+        for (const ObjectStep& step : Player(game.replay, 1).buildOrder) {
+            told += std::string(told.empty() ? "" : "; ") + step.verb + " " + step.object + "@" +
+                    std::to_string(step.timeMs) + " x" + std::to_string(step.orders);
+            if (step.level > 0)
+                told += " level " + std::to_string(step.level) + " " + step.objectName;
+        }
+        EXPECT_EQ(told, c.steps);
+    }
+}
+
 // The game turns out a custom map's only at a later order: what the first ones
 // made is not told by the game's names either.
 TEST(Story, ACustomMapToldLateNamesNothing)
