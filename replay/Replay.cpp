@@ -6,6 +6,7 @@
 #include "Statistics.h"
 #include "base/Diagnostics.h"
 #include "names/ActionNames.h"
+#include "names/GameNames.h"
 #include "story/TellStory.h"
 
 namespace {
@@ -77,6 +78,7 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
 
     int32_t length = ScanLength(replay->file->header.dataSize, dataStart);
     const unsigned char* bytes = replay->file->data + (length > 0 ? dataStart : 0);
+    replay->actions.mapObject = IsMapObject;
     bool scanned = replay->actions.Scan(bytes, length, *reading.blocks, provisional, &walk);
     if (walk.setCount == 2) {
         renumbered = walk.failures[1] <= walk.failures[0];

@@ -371,7 +371,3 @@ bool IsObjectCode(uint32_t order);
 // Whether a four-character code is a World-Editor id (a second character that is
 // a digit: "h005", "I00T", "A013"); the game's own objects have none.
 bool IsEditorCode(uint32_t code);
-// Whether a command block orders or selects an object by a World-Editor id: an
-// ability action (0x10-0x15) or a command-card source first, or a selection that
-// ends with a subgroup of such a type. The mark of a custom map's game.
-bool OrdersEditorObject(const BlockParts& parts);

@@ -271,11 +271,12 @@ bool ActionList::PlaysCustomMap() const
 {
     uint8_t told = customMap.load(std::memory_order_relaxed);
     if (told == 0) {
-        told = 1;
         BlockParts parts;
-        for (int32_t i = 0; i < count && told == 1; ++i)
-            if (entries[i].blockType == 0x1F && DecodeBlock(entries[i], &parts) > 0 && OrdersEditorObject(parts))
-                told = 2;
+        ObjectIdsByPlayer ids;
+        for (int32_t i = 0; i < count; ++i)
+            if (entries[i].blockType == 0x1F && DecodeBlock(entries[i], &parts) > 0)
+                ids.Add(entries[i].playerId, parts);
+        told = ids.CustomMap(mapObject) ? 2 : 1;
         customMap.store(told, std::memory_order_relaxed);
     }
     return told == 2;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "actions/MapObjects.h"
 #include "container/ReplayFormat.h"
 
 struct ActionList;
@@ -57,6 +58,7 @@ struct ActionList {
     uint32_t gameTimeMs = 0;
     const unsigned char* cursor = nullptr;      // where the scan stopped
     mutable std::atomic<uint8_t> customMap{0};  // 0 not told yet, 1 melee, 2 custom
+    MapObjectRule mapObject = nullptr;          // which ids are a map's own (set by the load)
     BlockMarks chats;
     BlockMarks menus;  // the classic reading's
 
@@ -82,12 +84,13 @@ struct ActionList {
     bool ScanReplayData(const unsigned char* bytes, int32_t length);
     // Gives every command-block entry the set, once the numbering is settled.
     void SettleActionSet(ActionSet set);
-    // Whether the game is played on a custom map: a listed command block orders or
-    // selects an object by a World-Editor id (OrdersEditorObject, asked of each
-    // block's parts); its objects are then not named by the game's data
-    // (names/BlockActions.h). Told by a walk of the entries the first time it is
-    // asked (unless the story's walk told it), so a load that names nothing pays
-    // nothing; threads that ask at once walk alike and store the same answer.
+    // Whether the game is played on a custom map: of one player's distinct object
+    // ids ordered or selected, a share of kMapObjectShare or more are the map's
+    // own by mapObject (actions/MapObjects.h); its objects are then not named by
+    // the game's data (names/BlockActions.h). Told by a walk of the entries the
+    // first time it is asked (unless the story's walk told it), so a load that
+    // names nothing pays nothing; threads that ask at once walk alike and store
+    // the same answer.
     bool PlaysCustomMap() const;
     // Stores what a walk that decoded every listed command block told, when
     // nothing is stored yet.

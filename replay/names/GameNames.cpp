@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "actions/ActionTable.h"
+
 namespace {
 
 #include "names/GameNames.inc"
@@ -35,6 +37,11 @@ const GameHero* HeroOfSkill(uint32_t skill, int* slot)
                 return &hero;
             }
     return nullptr;
+}
+
+bool IsMapObject(uint32_t code)
+{
+    return IsEditorCode(code) || FindGameObject(code) == nullptr;
 }
 
 const GameOrder* GameOrders(size_t* count)

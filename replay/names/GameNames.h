@@ -98,6 +98,10 @@ const GameHero* FindGameHero(uint32_t code);
 // (0-3, 3 the ultimate) in *slot; null when the skill is no melee hero's.
 const GameHero* HeroOfSkill(uint32_t skill, int* slot);
 
+// Whether an object id is a custom map's own: a World-Editor id, or one the
+// game's data does not have (actions/MapObjects.h).
+bool IsMapObject(uint32_t code);
+
 // The whole tables, sorted by id and code.
 const GameOrder* GameOrders(size_t* count);
 const GameObject* GameObjects(size_t* count);

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "actions/ActionTable.h"
+#include "actions/MapObjects.h"
 #include "base/LittleEndian.h"
 #include "blocks/ActionList.h"
 #include "header/GameHeader.h"
@@ -156,7 +157,7 @@ public:
         // Whether the game is a custom map's is told by this walk unless it is
         // told already: every listed command block is decoded here once.
         bool verdictOpen = ownLayout_ && actions_.customMap.load(std::memory_order_relaxed) == 0;
-        bool custom = false;
+        ObjectIdsByPlayer mapIds;
         // The clock of the time slots and the header's duration differ by a few
         // percent: the game lasts to the later of them.
         gameMs_ = std::max(actions_.gameTimeMs, info_.durationMs);
@@ -210,8 +211,8 @@ public:
                 }
             } else if (ownLayout_ && entry->blockType == kCommandBlock) {
                 DecodeBlock(*entry, &parts_);
-                if (verdictOpen && !custom && OrdersEditorObject(parts_))
-                    custom = true;
+                if (verdictOpen)
+                    mapIds.Add(entry->playerId, parts_);
                 if (also_ != nullptr)
                     also_(*entry, parts_, alsoContext_);
                 int32_t length = 0;
@@ -221,7 +222,7 @@ public:
             }
         }
         if (verdictOpen)
-            actions_.SettleCustomMap(custom);
+            actions_.SettleCustomMap(mapIds.CustomMap(actions_.mapObject));
         customMap_ = ownLayout_ && actions_.PlaysCustomMap();
         for (PlayerWork& player : work_) {
             for (const ObjectOrder& order : player.objectOrders)
@@ -513,7 +514,8 @@ private:
     {
         std::vector<ObjectStep>& steps = player.story->buildOrder;
         for (size_t i = steps.size(); i-- > 0;) {
-            if (player.steps[i].order.code != code || strcmp(steps[i].verb, "summon") == 0)
+            if (player.steps[i].order.code != code || strcmp(steps[i].verb, "summon") == 0 ||
+                strcmp(steps[i].verb, "hero") == 0)
                 continue;
             if (--steps[i].orders == 0) {
                 steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(i));
@@ -578,11 +580,15 @@ private:
             return;
         }
         if (made.kind == ObjectOrder::Unqueued) {
-            if (!customMap_)
-                Unqueued(player, order);
+            Unqueued(player, order);
             return;
         }
-        const GameObject* object = !customMap_ ? FindGameObject(order) : nullptr;
+        if (customMap_) {
+            Count(player, entry, &ActionBreakdown::ability);
+            MapObject(made, player);
+            return;
+        }
+        const GameObject* object = FindGameObject(order);
         if (object == nullptr) {
             Count(player, entry, &ActionBreakdown::ability);
             return;
@@ -621,6 +627,37 @@ private:
             Learn(entry, player, made.selectedType, order, object);
             break;
         default: Count(player, entry, &ActionBreakdown::ability); break;
+        }
+    }
+
+    // An object a custom map's player ordered, by its id alone: the map's ids
+    // follow the editor's letters (A an ability, a hero's skill when ordered; I
+    // an item; B a buff; R an upgrade; another capital a hero; else a unit or
+    // building), and its standard ids may be anything.
+    void MapObject(const ObjectOrder& made, PlayerWork& player)
+    {
+        PlayerStory& story = *player.story;
+        const Block entry = {nullptr, 0, made.timeMs, set_};
+        char first = static_cast<char>(made.code >> 24);
+        if (first == 'A') {
+            if (story.heroes.empty())
+                return;
+            auto selected = player.heroByType.find(made.selectedType);
+            size_t index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
+            ObjectStep step = Step(entry, "skill", made.code, nullptr);
+            step.level = ++player.skillLevels[index][made.code];
+            ++story.heroes[index].skillPoints;
+            story.heroes[index].skills.push_back(step);
+        } else if (first == 'I') {
+            story.items.push_back(Step(entry, "item", made.code, nullptr));
+        } else if (first >= 'A' && first <= 'Z' && first != 'B' && first != 'R') {
+            if (player.heroByType.find(made.code) == player.heroByType.end()) {
+                story.buildOrder.push_back(Step(entry, "hero", made.code, nullptr));
+                player.steps.push_back(PlayerWork::StepWork{made.timeMs, made});
+                AddHero(player, made.code, nullptr, made.timeMs);
+            }
+        } else if (first != 'B') {
+            AddStep(player, made, "order", nullptr);
         }
     }
 

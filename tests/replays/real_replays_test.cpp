@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,56 @@ TEST(RealReplays, NoStepRepeatsWithinThreeSeconds)
     }
     printf("build-order steps: %lld, holding %lld orders more\n", static_cast<long long>(steps),
            static_cast<long long>(merged));
+}
+
+// The custom maps' games: those where a quarter or more of a player's distinct
+// object ids are the map's own. w3gjs/sample.w3g, a melee game on a map that
+// gives random heroes, orders h001 and two more such ids among some forty: it is
+// none.
+TEST(RealReplays, TheCustomMapsAreTheseAndNoOthers)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    const std::set<std::string> custom = {
+        "dota-replays-a/2020-02-19_23_51.w3g",
+        "dota-replays-a/jingcai.w3g",
+        "dota-replays-a/replay.w3g",
+        "dota-replays-b/dsaf3241_ID369_20-05-09-23-45.w3g",
+        "fate-replay-parser/Sample1.w3g",
+        "fate-west/Fate_Another_Replay_01_25_2021_01_34_00.w3g",
+        "fate-west/Fate_Another_Replay_01_28_2021_04_48_00.w3g",
+        "juvian-parser/dirk.w3g",
+        "juvian-parser/frozen.w3g",
+        "juvian-parser/test.w3g",
+        "kittywork/w3c-20250511132852.w3g",
+        "kittywork/w3c-20250511141650.w3g",
+        "kittywork/w3c-20250511145524.w3g",
+        "kittywork/w3c-20250511151824.w3g",
+        "replay-api/LastReplay.w3g",
+        "w3g-info/11151616.w3g",
+        "w3g-info/11151801.w3g",
+        "w3g-info/11151811.w3g",
+        "w3g-info/11379705.w3g",
+        "w3g-net/DS_MIXED_501._gogo.w3g",
+        "w3g-net/LastReplay__1.w3g",
+        "w3g-net/replay.w3g",
+        "w3gjs/TempReplay.w3g",
+        "w3gjs/reforged_metadata_ghostplayer.w3g",
+        "warcrumb/lotr.w3g",
+        "warcrumb/refTower.w3g",
+    };
+    std::set<std::string> told;
+    for (const fs::path& path : ReplayFiles(folder)) {
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << path;
+        if (replay.actions.PlaysCustomMap())
+            told.insert(fs::relative(path, folder).generic_string());
+    }
+    EXPECT_EQ(told, custom);
 }
 
 // Rows of files of every version checked by hand: time, player, name and text.

@@ -577,8 +577,18 @@ TEST(Story, ACustomMapToldLateNamesNothing)
     ASSERT_TRUE(game.ok);
     EXPECT_TRUE(game.replay.actions.PlaysCustomMap());
     const PlayerStory& host = Player(game.replay, 1);
-    EXPECT_TRUE(host.buildOrder.empty());
-    EXPECT_TRUE(host.heroes.empty());
+    // By id with neutral verbs.
+    ASSERT_EQ(host.buildOrder.size(), 2u);
+    EXPECT_STREQ(host.buildOrder[0].verb, "order");
+    EXPECT_STREQ(host.buildOrder[0].object, "hpea");
+    EXPECT_EQ(host.buildOrder[0].objectName, "");
+    EXPECT_STREQ(host.buildOrder[1].verb, "hero");
+    ASSERT_EQ(host.heroes.size(), 1u);
+    EXPECT_STREQ(host.heroes[0].object, "Hamg");
+    EXPECT_EQ(host.heroes[0].objectName, "");
+    ASSERT_EQ(host.heroes[0].skills.size(), 1u);
+    EXPECT_STREQ(host.heroes[0].skills[0].verb, "skill");
+    EXPECT_STREQ(host.heroes[0].skills[0].object, "AHbz");
     EXPECT_EQ(host.counted, 3u);
     EXPECT_EQ(host.breakdown.ability, 3u);
     EXPECT_EQ(host.apmTimeline, (std::vector<uint32_t>{3}));
