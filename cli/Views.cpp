@@ -259,11 +259,13 @@ static void ShowResults(std::string& text, const Replay& replay)
         told = told || player.left || player.result != GameResult::Unknown || player.counted > 0;
     if (!told)
         return;
-    const char* headings[] = {"Player", "Result", "Left", "Leave record", "Counted", "Counted APM"};
+    const char* headings[] = {"Player", "Result", "Left", "Leave", "Counted", "Counted APM"};
     std::vector<std::vector<std::string>> rows;
     for (const PlayerStory& player : story.players) {
-        rows.push_back({NameOf(replay, player.playerId), GameResultName(player.result),
-                        player.left ? GameTime(player.leftMs) : "-", player.left ? player.leaveReason : "-",
+        // How he left, beside the result: the leave record's own words may say
+        // the opposite of what the rules tell.
+        rows.push_back({NameOf(replay, player.playerId), player.observer ? "-" : GameResultName(player.result),
+                        player.left ? GameTime(player.leftMs) : "-", LeaveHowName(player.leave),
                         std::to_string(player.counted), std::to_string(player.apmPresent)});
     }
     size_t width[6];
@@ -296,6 +298,8 @@ static void ShowResults(std::string& text, const Replay& replay)
     }
     if (story.winner.known)
         text += "Winner: team " + std::to_string(story.winner.team + 1) + " (" + story.winner.rule + ")\n";
+    else if (story.winner.rule[0] != '\0')
+        text += std::string("Winner: not told (") + story.winner.rule + ")\n";
     else
         text += "Winner: not told\n";
 }
@@ -715,6 +719,10 @@ static void JsonGameStory(std::string& text, const Replay& replay)
         text += ',';
         JsonText(text, "rule", story.winner.rule);
         text += '}';
+    } else if (story.winner.rule[0] != '\0') {
+        text += "{\"team\":null,";
+        JsonText(text, "rule", story.winner.rule);
+        text += '}';
     } else {
         text += "null";
     }
@@ -755,8 +763,18 @@ static void JsonPlayerStory(std::string& text, const PlayerStory& player)
         JsonKey(text, "leaveReason");
         text += "null";
     }
+    text += ",\"leave\":{";
+    JsonText(text, "how", LeaveHowName(player.leave));
     text += ',';
-    JsonText(text, "result", GameResultName(player.result));
+    JsonKey(text, "timeMs");
+    text += player.left ? std::to_string(player.leftMs) : "null";
+    text += "},";
+    if (player.observer) {
+        JsonKey(text, "result");
+        text += "null";
+    } else {
+        JsonText(text, "result", GameResultName(player.result));
+    }
     text += ',';
     JsonNumber(text, "counted", player.counted);
     text += ',';

@@ -8,6 +8,7 @@
 #include "Replay.h"
 #include "TextRules.h"
 #include "story/Story.h"
+#include "story/TellStory.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ const Column kResultColumns[] = {
     {L"Race", 110},
     {L"Result", 60},
     {L"Left at", 65},
-    {L"Reason", 140},
+    {L"Leave", 140},
     {L"Actions", 55},
     {L"APM", 40},
 };
@@ -190,9 +191,9 @@ void CDetailsDlg::FillResults()
         if (story == nullptr) {
             cells.insert(cells.end(), {L"Unknown", L"", L"", L"", L""});
         } else {
-            cells.push_back(ResultText(story->result));
+            cells.push_back(story->observer ? L"" : ResultText(story->result));
             cells.push_back(story->left ? GameTimeText(story->leftMs) : L"");
-            cells.push_back(Wide(story->leaveReason));
+            cells.push_back(Wide(LeaveHowName(story->leave)));
             cells.push_back(Number(story->counted));
             cells.push_back(Number(story->apmPresent));
         }

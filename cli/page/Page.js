@@ -92,7 +92,8 @@
       if (f.customMap !== undefined) fact("Custom map", f.customMap ? "yes" : "no");
     }
     if (game.winner !== undefined)
-      fact("Winner", game.winner ? "Team " + (game.winner.team + 1) + " (by " + game.winner.rule + ")" : "not told");
+      fact("Winner", game.winner && game.winner.team !== null ? "Team " + (game.winner.team + 1) + " (by " + game.winner.rule + ")"
+        : game.winner ? "not told (" + game.winner.rule + ")" : "not told");
     const settings = game.settings;
     if (settings && typeof settings === "object") {
       const labels = {
@@ -114,7 +115,9 @@
     const hasResult = players.some((p) => p.result !== undefined);
     const hasLeft = players.some((p) => typeof p.leftMs === "number");
     const heads = ["Player", "Race", "Team"], numeric = [false, false, true];
+    const hasLeave = players.some((p) => p.leave !== undefined);
     if (hasResult) { heads.push("Result"); numeric.push(false); }
+    if (hasLeave) { heads.push("Leave"); numeric.push(false); }
     heads.push("Actions", "APM");
     numeric.push(true, true);
     if (hasStory) { heads.push("Counted", "Counted APM"); numeric.push(true, true); }
@@ -129,6 +132,8 @@
       // An observer neither wins nor loses.
       const result = observer(p) ? "" : p.result || "";
       if (hasResult) cell(tr, result, result);
+      // How he left, beside the result; never the leave record's win or loss words.
+      if (hasLeave) cell(tr, p.leave ? p.leave.how : "");
       cell(tr, p.actions, "num");
       cell(tr, p.apm, "num");
       if (hasStory) {

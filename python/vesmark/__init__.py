@@ -138,7 +138,8 @@ class Player(Record):
     """A player of the game's table: id, name, race, race_flags, played_race (a
     Random pick's played race, or None), team, colour, actions (his count of
     actions) and apm; and what the game's story tells of him: left_ms,
-    leave_reason, result ("win", "loss", "draw", "left", "unknown"), counted,
+    leave_reason, leave (Leave), result ("win", "loss", "draw", "left", "unknown";
+    None for an observer), counted,
     apm_present, apm_timeline, breakdown, build_order, heroes, items."""
 
     _optional = {"played_race": None}
@@ -171,7 +172,13 @@ class ChatMessage(Record):
 
 
 class Winner(Record):
-    """The winning team and the rule that told it ("leave results", "w3mmd", ...)."""
+    """The winning team and the rule that told it ("leave results", "w3mmd", ...);
+    team None with the rule "conflicting" where the rules gave wins to two teams."""
+
+
+class Leave(Record):
+    """How a player's game ended for him: how ("left", "disconnected", "saver",
+    "stayed") and time_ms (None when he stayed)."""
 
 
 class Settings(Record):
@@ -211,7 +218,7 @@ _KINDS = {
     "players": Player, "format": Format, "parts": Part, "chat": ChatMessage,
     "lobbyChat": ChatMessage, "winner": Winner, "settings": Settings, "mmd": Mmd,
     "events": MmdEvent, "breakdown": Breakdown, "buildOrder": Step, "items": Step,
-    "skills": Step, "heroes": Hero, "retrainings": Retraining,
+    "skills": Step, "heroes": Hero, "retrainings": Retraining, "leave": Leave,
 }
 
 
@@ -265,7 +272,7 @@ class Replay(Record):
     """A loaded replay: file, title, map, map_path, game_type, game_type_name,
     version, duration_ms, duration, format (None in the classic reading), players,
     actions (a lazy sequence of Action), diagnostics (what the core reported);
-    and the game's story: chat, lobby_chat, winner (None when not told),
+    and the game's story: chat, lobby_chat, winner (None when not told, see Winner),
     settings, mmd."""
 
     _optional = {"format": None}

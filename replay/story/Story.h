@@ -61,10 +61,20 @@ struct HeroStory {
     uint32_t skillPoints = 0;  // spent since the last retraining, at most 10
 };
 
+// How a player's game ended for him, whatever its result: he left (his leave
+// record at leftMs), his connection was lost, his own game saved the replay as he
+// left, or he has no leave record.
+enum class LeaveHow { Stayed,
+                      Left,
+                      Disconnected,
+                      Saver };
+
 struct PlayerStory {
     uint32_t playerId = 0;
+    bool observer = false;  // no result is told of him
     bool left = false;
     uint32_t leftMs = 0;
+    LeaveHow leave = LeaveHow::Stayed;
     std::string leaveReason;       // the leave record's result in words: "won", "lost", ...
     uint32_t leaveReasonCode = 0;  // the leave record's reason and result as stored
     uint32_t leaveResultCode = 0;
@@ -94,7 +104,7 @@ struct GameSettings {
 struct Winner {
     bool known = false;
     uint32_t team = 0;
-    const char* rule = "";  // "leave results", "w3mmd", ...
+    const char* rule = "";  // "leave results", "w3mmd", ...; "conflicting" (not known) where two teams won
 };
 
 // W3MMD: the map's own statistics, sent through the game cache "MMD.Dat".

@@ -242,6 +242,9 @@ public:
             player.apmPresent = stayed == 0 ? 0 : static_cast<uint32_t>(uint64_t(player.counted) * kMinuteMs / stayed);
         }
         Results();
+        for (PlayerStory& player : story_.players)
+            if (player.observer)
+                player.result = GameResult::Unknown;  // watching is no result
     }
 
 private:
@@ -337,6 +340,9 @@ private:
         story.leftMs = entry.timeMs;
         story.leaveReasonCode = reason;
         story.leaveResultCode = result;
+        story.leave = result == kLeftDisconnect ? LeaveHow::Disconnected
+                      : reason == kLocalLeave   ? LeaveHow::Saver
+                                                : LeaveHow::Left;
         const char* text = LeaveResultText(result);
         if (text != nullptr) {
             story.leaveReason = text;
@@ -804,6 +810,8 @@ private:
 
     void Results()
     {
+        for (PlayerStory& player : story_.players)
+            player.observer = !Plays(player);
         MmdStory& mmd = story_.mmd;
         bool flagged = false;
         for (const auto& flag : mmd.flags)
@@ -822,7 +830,11 @@ private:
                 else if (flag->second == "leaver")
                     player.result = GameResult::Left;
             }
-            TeamWon(WinningTeam([](const PlayerStory& player) { return player.result == GameResult::Win; }), "w3mmd");
+            int won = WinningTeam([](const PlayerStory& player) { return player.result == GameResult::Win; });
+            if (won == kTwoTeams)
+                Conflicting();
+            else
+                TeamWon(won, "w3mmd");
             return;
         }
 
@@ -844,6 +856,9 @@ private:
             int standing = LastTeamStanding();
             if (standing >= 0)
                 TeamWon(standing, "last team standing");
+        } else {
+            Conflicting();
+            return;
         }
         for (PlayerStory& player : story_.players) {
             if (player.result != GameResult::Unknown || !player.left || !Plays(player))
@@ -926,6 +941,15 @@ private:
         return standing;
     }
 
+    // Wins told on two teams: no result stands.
+    void Conflicting()
+    {
+        for (PlayerStory& player : story_.players)
+            player.result = GameResult::Unknown;
+        story_.winner.known = false;
+        story_.winner.rule = "conflicting";
+    }
+
     // The team won: its players won, those of the other teams lost, where no
     // rule told them otherwise.
     void TeamWon(int team, const char* rule)
@@ -1005,6 +1029,16 @@ const char* GameResultName(GameResult result)
     case GameResult::Draw: return "draw";
     case GameResult::Left: return "left";
     default: return "unknown";
+    }
+}
+
+const char* LeaveHowName(LeaveHow how)
+{
+    switch (how) {
+    case LeaveHow::Left: return "left";
+    case LeaveHow::Disconnected: return "disconnected";
+    case LeaveHow::Saver: return "saver";
+    default: return "stayed";
     }
 }
 

@@ -193,7 +193,7 @@ TEST(Story, LeaveResultsAndTheWinnerRule)
         {"a win spreads to the team", {0, 0, 1, 1}, {{3, 0x07, 100}, {4, 0x07, 100}, {1, 0x09, 100}}, "win win loss loss", 0, "leave results"},
         {"the winner's teammate leaving after the win keeps it", {0, 0, 1, 1}, {{3, 0x0D, 100}, {4, 0x0D, 100}, {1, 0x09, 100}, {2, 0x07, 100}}, "win win loss loss", 0, "leave results"},
         {"a loss before the win stands", {0, 0, 1}, {{2, 0x07, 100}, {1, 0x09, 100}}, "win loss loss", 0, "leave results"},
-        {"wins told on two teams", {0, 0, 1, 1}, {{1, 0x09, 100}, {3, 0x09, 0}}, "unknown unknown unknown unknown", -1, ""},
+        {"wins told on two teams", {0, 0, 1, 1}, {{1, 0x09, 100}, {3, 0x09, 0}}, "unknown unknown unknown unknown", -1, "conflicting"},
         {"one of a team still in", {0, 0, 1, 1}, {{3, 0x07, 100}, {1, 0x0B, 100}}, "unknown unknown unknown unknown", -1, ""},
         {"observers' wins are no team's", {0, 1, 12}, {{2, 0x07, 100}, {3, 0x09, 0}, {1, 0x0B, 100}}, "win loss unknown", 0, "last team standing"},
     };
@@ -663,6 +663,39 @@ TEST(Story, MmdVariablesValuesEventsAndFlags)
     EXPECT_STREQ(game.replay.story.winner.rule, "w3mmd");
     // The game cache is no counted action.
     EXPECT_EQ(Player(game.replay, 1).counted, 0u);
+}
+
+// One verdict per player: the rules' result, and beside it how he left, never
+// the leave record's win or loss words; an observer gets no result; wins given to
+// two teams (the flags of w3gjs/999.w3g) tell none.
+TEST(Story, OneVerdictPerPlayer)
+{
+    VersionedReplayPlan plan = Players({0, 0, 1, 1, 12});
+    VersionedDataWriter data;
+    data.StartBlocks()
+        .TimeSlot(0x1F, 100, {CommandBlock(1, Join({Mmd(0, "FlagP 0 winner"), Mmd(1, "FlagP 1 winner"),
+                                                   Mmd(2, "FlagP 2 winner"), Mmd(3, "FlagP 3 winner")}))})
+        .LeaveGame(2, 0x01, 0x07)  // "lost", while his map flags him a winner
+        .LeaveGame(3, 0x01, 0x01)
+        .LeaveGame(5, 0x01, 0x09)  // an observer's "won"
+        .TimeSlot(0x1F, 100, {})
+        .LeaveGame(1, 0x0C, 0x09)
+        .Raw({0x00});
+    plan.data = data.Get();
+    Loaded game;
+    Load(&game, plan);
+    ASSERT_TRUE(game.ok);
+    const GameStory& story = game.replay.story;
+    EXPECT_EQ(Results(game.replay), "unknown unknown unknown unknown unknown");
+    EXPECT_FALSE(story.winner.known);
+    EXPECT_STREQ(story.winner.rule, "conflicting");
+    std::string hows;
+    for (const PlayerStory& player : story.players)
+        hows += std::string(hows.empty() ? "" : " ") + LeaveHowName(player.leave);
+    EXPECT_EQ(hows, "saver left disconnected stayed left");
+    EXPECT_EQ(Player(game.replay, 2).leaveReason, "lost");  // kept as the record says
+    EXPECT_TRUE(Player(game.replay, 5).observer);
+    EXPECT_FALSE(Player(game.replay, 4).observer);
 }
 
 TEST(Story, MmdFlagsOverruleTheLeaveRecords)
