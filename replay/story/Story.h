@@ -63,7 +63,7 @@ struct HeroStory {
 
 // How a player's game ended for him, whatever its result: he left (his leave
 // record at leftMs), his connection was lost, his own game saved the replay as he
-// left, or he has no leave record.
+// left, or he stayed to the end of the replay.
 enum class LeaveHow { Stayed,
                       Left,
                       Disconnected,

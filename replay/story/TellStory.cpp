@@ -328,7 +328,11 @@ private:
         uint32_t reason = ReadU32(bytes);
         uint32_t result = ReadU32(bytes + 5);
         PlayerWork* player = byId_[entry.playerId];
-        if (reason == kLocalLeave && story_.settings.saver.empty()) {
+        // The saver's game closes first; the players still in when it does are
+        // recorded behind him with the same reason.
+        bool saver = reason == kLocalLeave && !saverTold_;
+        if (saver) {
+            saverTold_ = true;
             const PlayerRecord* record = Record(entry.playerId);
             if (record != nullptr && record->name != nullptr)
                 story_.settings.saver = record->name;
@@ -341,7 +345,8 @@ private:
         story.leaveReasonCode = reason;
         story.leaveResultCode = result;
         story.leave = result == kLeftDisconnect ? LeaveHow::Disconnected
-                      : reason == kLocalLeave   ? LeaveHow::Saver
+                      : saver                   ? LeaveHow::Saver
+                      : reason == kLocalLeave   ? LeaveHow::Stayed
                                                 : LeaveHow::Left;
         const char* text = LeaveResultText(result);
         if (text != nullptr) {
@@ -975,6 +980,7 @@ private:
     void* alsoContext_;
     BlockParts parts_;  // of the command block being told
     bool customMap_ = false;
+    bool saverTold_ = false;
     uint32_t gameMs_ = 0;
     PlayerWork* byId_[256] = {};
     std::vector<PlayerWork> work_ = std::vector<PlayerWork>(static_cast<size_t>(info_.playerCount > 0 ? info_.playerCount : 0));

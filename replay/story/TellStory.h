@@ -34,8 +34,9 @@ struct GameInfo;
 // rule is "conflicting". Observers get no result.
 //
 // How each player left (PlayerStory::leave): his leave record's result 0x01 a
-// lost connection, its reason 0x0C the saver's own leave, any other a leave, no
-// record: he stayed.
+// lost connection; the first record of reason 0x0C the saver's own leave, and
+// those behind it of the players still in the game when his closed (they
+// stayed); any other a leave; no record: he stayed.
 //
 // In a file's own layout each listed command block is decoded once; also (may be
 // null) is handed each one's parts, and the walk tells the list whether the game

@@ -680,12 +680,15 @@ TEST(Story, OneVerdictPerPlayer)
         .LeaveGame(5, 0x01, 0x09)  // an observer's "won"
         .TimeSlot(0x1F, 100, {})
         .LeaveGame(1, 0x0C, 0x09)
+        .LeaveGame(4, 0x0C, 0x07)  // still in when the saver's game closed
         .Raw({0x00});
     plan.data = data.Get();
     Loaded game;
     Load(&game, plan);
     ASSERT_TRUE(game.ok);
     const GameStory& story = game.replay.story;
+    EXPECT_EQ(story.settings.saver, "P1");
+    EXPECT_TRUE(Player(game.replay, 4).left);
     EXPECT_EQ(Results(game.replay), "unknown unknown unknown unknown unknown");
     EXPECT_FALSE(story.winner.known);
     EXPECT_STREQ(story.winner.rule, "conflicting");
