@@ -330,12 +330,13 @@ private:
         PlayerWork* player = byId_[entry.playerId];
         // The saver's game closes first; the players still in when it does are
         // recorded behind him with the same reason.
-        bool saver = reason == kLocalLeave && !saverTold_;
-        if (saver) {
-            saverTold_ = true;
+        bool saver = false;
+        if (reason == kLocalLeave && story_.settings.saver.empty()) {
             const PlayerRecord* record = Record(entry.playerId);
-            if (record != nullptr && record->name != nullptr)
+            if (record != nullptr && record->name != nullptr) {
                 story_.settings.saver = record->name;
+                saver = true;
+            }
         }
         if (player == nullptr || player->story->left)
             return;
@@ -980,7 +981,6 @@ private:
     void* alsoContext_;
     BlockParts parts_;  // of the command block being told
     bool customMap_ = false;
-    bool saverTold_ = false;
     uint32_t gameMs_ = 0;
     PlayerWork* byId_[256] = {};
     std::vector<PlayerWork> work_ = std::vector<PlayerWork>(static_cast<size_t>(info_.playerCount > 0 ? info_.playerCount : 0));
