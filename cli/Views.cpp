@@ -259,11 +259,13 @@ static void ShowResults(std::string& text, const Replay& replay)
         told = told || player.left || player.result != GameResult::Unknown || player.counted > 0;
     if (!told)
         return;
-    const char* headings[] = {"Player", "Result", "Left", "Leave record", "Counted", "Counted APM"};
+    const char* headings[] = {"Player", "Result", "Left", "Leave", "Counted", "Counted APM"};
     std::vector<std::vector<std::string>> rows;
     for (const PlayerStory& player : story.players) {
-        rows.push_back({NameOf(replay, player.playerId), GameResultName(player.result),
-                        player.left ? GameTime(player.leftMs) : "-", player.left ? player.leaveReason : "-",
+        // How he left, beside the result: the leave record's own words may say
+        // the opposite of what the rules tell.
+        rows.push_back({NameOf(replay, player.playerId), player.observer ? "-" : GameResultName(player.result),
+                        player.left ? GameTime(player.leftMs) : "-", LeaveHowName(player.leave),
                         std::to_string(player.counted), std::to_string(player.apmPresent)});
     }
     size_t width[6];
@@ -296,6 +298,8 @@ static void ShowResults(std::string& text, const Replay& replay)
     }
     if (story.winner.known)
         text += "Winner: team " + std::to_string(story.winner.team + 1) + " (" + story.winner.rule + ")\n";
+    else if (story.winner.rule[0] != '\0')
+        text += std::string("Winner: not told (") + story.winner.rule + ")\n";
     else
         text += "Winner: not told\n";
 }
@@ -318,6 +322,10 @@ static void ShowBuildOrders(std::string& text, const Replay& replay)
             text += step.verb;
             Pad(text, 10, strlen(step.verb));
             AppendShown(text, ObjectText(step.object, step.objectName).c_str());
+            if (step.level > 0)
+                text += ", level " + std::to_string(step.level);
+            if (step.orders > 1)
+                text += "  x" + std::to_string(step.orders);
             text += '\n';
         }
     }
@@ -339,12 +347,19 @@ static void ShowHeroes(std::string& text, const Replay& replay)
         for (const HeroStory& hero : player.heroes) {
             text += "  " + GameTime(hero.timeMs) + "  ";
             AppendShown(text, ObjectText(hero.object, hero.objectName).c_str());
+            text += "  (" + std::to_string(hero.skillPoints) + " skill point" + (hero.skillPoints == 1 ? ")" : "s)");
             text += '\n';
+            size_t retrained = 0;
             for (const ObjectStep& skill : hero.skills) {
+                // A retraining stands before the learns that follow it.
+                for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
+                    text += "    " + GameTime(hero.retrainings[retrained]) + "  retrained\n";
                 text += "    " + GameTime(skill.timeMs) + "  level " + std::to_string(skill.level) + "  ";
                 AppendShown(text, ObjectText(skill.object, skill.objectName).c_str());
                 text += '\n';
             }
+            for (; retrained < hero.retrainings.size(); ++retrained)
+                text += "    " + GameTime(hero.retrainings[retrained]) + "  retrained\n";
         }
     }
 }
@@ -667,6 +682,16 @@ static void JsonStep(std::string& text, const ObjectStep& step, bool withVerb, b
     text += '}';
 }
 
+// A build-order step: its verb, its orders and, for a levelled upgrade, its level.
+static void JsonBuildStep(std::string& text, const ObjectStep& step)
+{
+    JsonStep(text, step, true, step.level > 0);
+    text.pop_back();
+    text += ',';
+    JsonNumber(text, "orders", step.orders);
+    text += '}';
+}
+
 // A JSON number as it stands, or null for what is none (a real's inf or nan).
 static bool IsJsonNumber(const std::string& value)
 {
@@ -772,6 +797,10 @@ static void JsonGameStory(std::string& text, const Replay& replay)
         text += ',';
         JsonText(text, "rule", story.winner.rule);
         text += '}';
+    } else if (story.winner.rule[0] != '\0') {
+        text += "{\"team\":null,";
+        JsonText(text, "rule", story.winner.rule);
+        text += '}';
     } else {
         text += "null";
     }
@@ -844,8 +873,18 @@ static void JsonPlayerStory(std::string& text, const PlayerStory& player)
         JsonKey(text, "leaveReason");
         text += "null";
     }
+    text += ",\"leave\":{";
+    JsonText(text, "how", LeaveHowName(player.leave));
     text += ',';
-    JsonText(text, "result", GameResultName(player.result));
+    JsonKey(text, "timeMs");
+    text += player.left ? std::to_string(player.leftMs) : "null";
+    text += "},";
+    if (player.observer) {
+        JsonKey(text, "result");
+        text += "null";
+    } else {
+        JsonText(text, "result", GameResultName(player.result));
+    }
     text += ',';
     JsonNumber(text, "counted", player.counted);
     text += ',';
@@ -874,7 +913,7 @@ static void JsonPlayerStory(std::string& text, const PlayerStory& player)
     text += ',';
     JsonNumber(text, "other", b.other);
     text += "},";
-    JsonArray(text, "buildOrder", player.buildOrder, [&](const ObjectStep& step) { JsonStep(text, step, true, false); });
+    JsonArray(text, "buildOrder", player.buildOrder, [&](const ObjectStep& step) { JsonBuildStep(text, step); });
     text += ',';
     JsonArray(text, "heroes", player.heroes, [&](const HeroStory& hero) {
         text += '{';
@@ -885,6 +924,14 @@ static void JsonPlayerStory(std::string& text, const PlayerStory& player)
         JsonNumber(text, "timeMs", hero.timeMs);
         text += ',';
         JsonArray(text, "skills", hero.skills, [&](const ObjectStep& step) { JsonStep(text, step, false, true); });
+        text += ',';
+        JsonArray(text, "retrainings", hero.retrainings, [&](uint32_t timeMs) {
+            text += '{';
+            JsonNumber(text, "timeMs", timeMs);
+            text += '}';
+        });
+        text += ',';
+        JsonNumber(text, "skillPoints", hero.skillPoints);
         text += '}';
     });
     text += ',';

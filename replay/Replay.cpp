@@ -6,6 +6,7 @@
 #include "Statistics.h"
 #include "base/Diagnostics.h"
 #include "names/ActionNames.h"
+#include "names/GameNames.h"
 #include "story/GameFacts.h"
 #include "story/TellStory.h"
 
@@ -88,6 +89,7 @@ bool Load(Replay* replay, const Reading& reading, const DiagnosticSink* sink)
     } else if (length > 0 && static_cast<uint32_t>(length) > file.dataLength - static_cast<uint32_t>(dataStart)) {
         length = static_cast<int32_t>(file.dataLength - static_cast<uint32_t>(dataStart));
     }
+    replay->actions.mapObject = IsMapObject;
     bool scanned = replay->actions.Scan(bytes, length, *reading.blocks, provisional, &walk);
     if (walk.setCount == 2) {
         renumbered = walk.failures[1] <= walk.failures[0];

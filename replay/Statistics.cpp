@@ -30,8 +30,8 @@ bool PickedRandom(const PlayerRecord* player)
     return true;
 }
 
-// The order id that the first action of a block's parts gives, which may name
-// what the player makes (ability and point orders, command-card sources).
+// The order id that the action naming a block gives (FirstIssued), which may
+// name what the player makes (ability and point orders, command-card sources).
 bool Makes(Meaning meaning)
 {
     return meaning == Meaning::Ability || meaning == Meaning::PointOrder || meaning == Meaning::CommandCard;
@@ -39,9 +39,11 @@ bool Makes(Meaning meaning)
 
 bool MakingOrder(const BlockParts& parts, uint32_t* order)
 {
-    if (parts.count == 0 || !Makes(parts[0].meaning))
+    if (parts.count == 0)
         return false;
-    const DecodedAction& first = parts[0];
+    const DecodedAction& first = parts[FirstIssued(parts)];
+    if (!Makes(first.meaning))
+        return false;
     const FieldValue* field = first.Find(FieldName::Order);
     if (field == nullptr || !field->whole)
         return false;
@@ -104,10 +106,13 @@ void PlayedRaces::Walk(const ActionList& actions)
     BlockParts parts;
     for (int32_t e = 0; e < actions.count; ++e) {
         const ActionEntry& entry = actions.entries[e];
-        // The entry names its first action: only those that may make something are decoded.
+        // The entry holds its first action's id: only blocks that may make
+        // something are decoded, those that start with the game's bookkeeping
+        // among them.
+        uint8_t id = static_cast<uint8_t>(entry.actionId);
+        Meaning meaning = ActionRowOf(entry.actionSet, id).meaning;
         if (entry.blockType == kCommandBlock && random_[entry.playerId] &&
-            Makes(ActionRowOf(entry.actionSet, static_cast<uint8_t>(entry.actionId)).meaning) &&
-            DecodeBlock(entry, &parts, 1) > 0)
+            (Makes(meaning) || IsBookkeeping(meaning, id)) && DecodeBlock(entry, &parts) > 0)
             Add(entry, parts);
     }
 }

@@ -8,6 +8,7 @@
 #include "Replay.h"
 #include "TextRules.h"
 #include "story/Story.h"
+#include "story/TellStory.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const Column kResultColumns[] = {
     {L"Race", 105},
     {L"Result", 55},
     {L"Left at", 60},
-    {L"Reason", 135},
+    {L"Leave", 135},
     {L"Actions", 50},
     {L"APM", 38},
 };
@@ -195,9 +196,9 @@ void CDetailsDlg::FillResults()
         if (story == nullptr) {
             cells.insert(cells.end(), {L"Unknown", L"", L"", L"", L""});
         } else {
-            cells.push_back(ResultText(story->result));
+            cells.push_back(story->observer ? L"" : ResultText(story->result));
             cells.push_back(story->left ? GameTimeText(story->leftMs) : L"");
-            cells.push_back(Wide(story->leaveReason));
+            cells.push_back(Wide(LeaveHowName(story->leave)));
             cells.push_back(Number(story->counted));
             cells.push_back(Number(story->apmPresent));
         }
@@ -245,15 +246,27 @@ void CDetailsDlg::FillPlayerPages()
     const PlayerStory* story = StoryOf(m_pickable[static_cast<size_t>(picked)]);
     if (story == nullptr)
         return;
-    for (const ObjectStep& step : story->buildOrder)
-        AddRow(build, {GameTimeText(step.timeMs), VerbText(step.verb), ObjectText(step.objectName, step.object)});
+    for (const ObjectStep& step : story->buildOrder) {
+        std::wstring object = ObjectText(step.objectName, step.object);
+        if (step.level > 0)
+            object += L", level " + Number(step.level);
+        if (step.orders > 1)
+            object += L" (" + Number(step.orders) + L" orders)";
+        AddRow(build, {GameTimeText(step.timeMs), VerbText(step.verb), object});
+    }
     for (const HeroStory& hero : story->heroes) {
         std::wstring name = ObjectText(hero.objectName, hero.object);
         AddRow(heroes, {GameTimeText(hero.timeMs), name, L"(summoned)", L""});
+        size_t retrained = 0;
         for (const ObjectStep& skill : hero.skills) {
+            // A retraining stands before the learns that follow it.
+            for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
+                AddRow(heroes, {GameTimeText(hero.retrainings[retrained]), name, L"(retrained)", L""});
             AddRow(heroes, {GameTimeText(skill.timeMs), name, ObjectText(skill.objectName, skill.object),
                             Number(skill.level)});
         }
+        for (; retrained < hero.retrainings.size(); ++retrained)
+            AddRow(heroes, {GameTimeText(hero.retrainings[retrained]), name, L"(retrained)", L""});
     }
 }
 

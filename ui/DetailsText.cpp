@@ -89,6 +89,8 @@ std::wstring TeamText(const PlayerRecord* player)
 
 std::wstring WinnerText(const Replay& replay, const GameStory& story)
 {
+    if (!story.winner.known && story.winner.rule != nullptr && story.winner.rule[0] != '\0')
+        return L"Winner: not told (" + Wide(story.winner.rule) + L")";
     if (!story.winner.known)
         return L"Winner: not told by the replay";
     std::wstring names;

@@ -100,7 +100,8 @@ function drawReplayPage(game, rows, host) {
       if (f.customMap !== undefined) fact("Custom map", f.customMap ? "yes" : "no");
     }
     if (game.winner !== undefined)
-      fact("Winner", game.winner ? "Team " + (game.winner.team + 1) + " (by " + game.winner.rule + ")" : "not told");
+      fact("Winner", game.winner && game.winner.team !== null ? "Team " + (game.winner.team + 1) + " (by " + game.winner.rule + ")"
+        : game.winner ? "not told (" + game.winner.rule + ")" : "not told");
     const settings = game.settings;
     if (settings && typeof settings === "object") {
       const labels = {
@@ -124,7 +125,9 @@ function drawReplayPage(game, rows, host) {
     const heads = ["Player", "Race", "Team"], numeric = [false, false, true];
     const hasSpot = players.some((p) => typeof p.startSpot === "number");
     if (hasSpot) { heads.push("Spot"); numeric.push(true); }
+    const hasLeave = players.some((p) => p.leave !== undefined);
     if (hasResult) { heads.push("Result"); numeric.push(false); }
+    if (hasLeave) { heads.push("Leave"); numeric.push(false); }
     heads.push("Actions", "APM");
     numeric.push(true, true);
     if (hasStory) { heads.push("Counted", "Counted APM"); numeric.push(true, true); }
@@ -141,6 +144,8 @@ function drawReplayPage(game, rows, host) {
       // An observer neither wins nor loses.
       const result = observer(p) ? "" : p.result || "";
       if (hasResult) cell(tr, result, result);
+      // How he left, beside the result; never the leave record's win or loss words.
+      if (hasLeave) cell(tr, p.leave ? p.leave.how : "");
       cell(tr, p.actions, "num");
       cell(tr, p.apm, "num");
       if (hasStory) {

@@ -138,7 +138,8 @@ class Player(Record):
     """A player of the game's table: id, name, race, race_flags, played_race (a
     Random pick's played race, or None), team, colour, start_spot (his slot, from
     0; None without one), actions (his count of actions) and apm; and what the game's story tells of him: left_ms,
-    leave_reason, result ("win", "loss", "draw", "left", "unknown"), counted,
+    leave_reason, leave (Leave), result ("win", "loss", "draw", "left", "unknown";
+    None for an observer), counted,
     apm_present, apm_timeline, breakdown, build_order, heroes, items."""
 
     _optional = {"played_race": None}
@@ -171,7 +172,13 @@ class ChatMessage(Record):
 
 
 class Winner(Record):
-    """The winning team and the rule that told it ("leave results", "w3mmd", ...)."""
+    """The winning team and the rule that told it ("leave results", "w3mmd", ...);
+    team None with the rule "conflicting" where the rules gave wins to two teams."""
+
+
+class Leave(Record):
+    """How a player's game ended for him: how ("left", "disconnected", "saver",
+    "stayed") and time_ms (None when he stayed)."""
 
 
 class Settings(Record):
@@ -199,14 +206,19 @@ class Step(Record):
 
 
 class Hero(Record):
-    """A hero: object, object_name, time_ms (summoned), skills (Step)."""
+    """A hero: object, object_name, time_ms (summoned, or his first skill),
+    skills (Step), retrainings (Retraining), skill_points."""
+
+
+class Retraining(Record):
+    """A Tome of Retraining used on a hero: time_ms."""
 
 
 _KINDS = {
     "players": Player, "format": Format, "parts": Part, "chat": ChatMessage,
     "lobbyChat": ChatMessage, "winner": Winner, "settings": Settings, "mmd": Mmd,
     "events": MmdEvent, "breakdown": Breakdown, "buildOrder": Step, "items": Step,
-    "skills": Step, "heroes": Hero,
+    "skills": Step, "heroes": Hero, "retrainings": Retraining, "leave": Leave,
 }
 
 
@@ -264,7 +276,7 @@ class Replay(Record):
     plays), vs_computer, matchup ("HU+OR v NE+UD"), platform, random_seed,
     map_sha1 and map_checksum (None where the file does not tell them), game_id
     (the same in every player's replay of the game); and the game's story:
-    chat, lobby_chat, winner (None when not told), settings, mmd."""
+    chat, lobby_chat, winner (None when not told, see Winner), settings, mmd."""
 
     _optional = {"format": None, "damage": None}
 

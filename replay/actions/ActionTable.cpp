@@ -574,6 +574,27 @@ bool IsSubgroup(Meaning meaning)
     return meaning == M::SubgroupNumber || meaning == M::Subgroup || meaning == M::ClassicSubgroup;
 }
 
+bool IsBookkeeping(Meaning meaning, uint8_t id)
+{
+    switch (meaning) {
+    case M::SubgroupNumber:
+    case M::Subgroup:
+    case M::PreSubselection:
+    case M::SelectUnit:
+    case M::CommandCard: return true;
+    case M::Unnamed: return id == 0x1A;
+    default: return false;
+    }
+}
+
+int FirstIssued(const BlockParts& parts)
+{
+    for (int i = 0; i < parts.count && parts[i].walks; ++i)
+        if (!IsBookkeeping(parts[i].meaning, parts[i].id))
+            return i;
+    return 0;
+}
+
 bool IsClassic(Meaning meaning)
 {
     return meaning >= M::ClassicUnnamed && meaning <= M::ClassicSubgroup;
@@ -720,41 +741,4 @@ bool IsEditorCode(uint32_t code)
 {
     uint8_t second = static_cast<uint8_t>(code >> 16);
     return IsObjectCode(code) && second >= '0' && second <= '9';
-}
-
-namespace {
-
-bool EditorField(const DecodedAction& part, FieldName name)
-{
-    const FieldValue* field = part.Find(name);
-    return field != nullptr && field->whole && IsEditorCode(field->value);
-}
-
-}  // namespace
-
-bool OrdersEditorObject(const BlockParts& parts)
-{
-    if (parts.count == 0)
-        return false;
-    const DecodedAction& first = parts[0];
-    if (IsAbility(first.meaning))
-        return EditorField(first, N::Order);
-    if (first.meaning == M::CommandCard)  // the ability, and the order it gives
-        return EditorField(first, N::Ability) || EditorField(first, N::Order);
-    if (first.meaning != M::Select && first.meaning != M::HotKeySelect)
-        return false;
-    // A selection ends with the subgroup it makes, by the type of its units: its
-    // last 13 bytes say so before its parts are asked.
-    const unsigned char* end = parts.actions + parts.length;
-    if (parts.length < 13 || end[-10] < '0' || end[-10] > '9' || !IsEditorCode(ReadU32(end - 12)) ||
-        parts.table->rows[SetIndex(parts.set)][end[-13]]->meaning != M::Subgroup)
-        return false;
-    for (int i = 0; i < parts.count; ++i) {
-        const DecodedAction& part = parts[i];
-        if (!part.walks)
-            return false;
-        if (part.meaning == M::Subgroup && EditorField(part, N::Object))
-            return true;
-    }
-    return false;
 }

@@ -240,11 +240,14 @@ struct ActionFields {
 };
 const ActionFields& ActionFieldsOf(ActionSet set);
 
-// Actions that are never listed: the game writes them when a menu opens or
-// closes.
+// The actions the game writes when a menu opens or closes.
 bool IsMenu(Meaning meaning);
-// A subgroup selection: not listed when it ends its time slot.
+// A subgroup selection.
 bool IsSubgroup(Meaning meaning);
+// What the game writes around what a player does: the subgroup and its
+// pre-subselection, the command card's source, the select-unit records of 1.14b
+// on. An action of id 0x1A counts in every set (before 1.14b it has no name).
+bool IsBookkeeping(Meaning meaning, uint8_t id);
 // One of the classic set's own meanings.
 bool IsClassic(Meaning meaning);
 // The ability actions 0x10-0x15: an order at a point, on a target.
@@ -353,6 +356,9 @@ int DecodeActions(const ActionTable& table, ActionSet set, const unsigned char* 
                   BlockParts* parts, int maxParts = 1 << 30);
 int DecodeActions(ActionSet set, const unsigned char* actions, int32_t length, BlockParts* parts,
                   int maxParts = 1 << 30);
+// The part that names a command block: the first that walks and is no
+// bookkeeping, else the first (0 for none).
+int FirstIssued(const BlockParts& parts);
 // How many blocks this thread has decoded: for the checks that a view decodes each
 // block once.
 uint64_t BlockDecodings();
@@ -365,7 +371,3 @@ bool IsObjectCode(uint32_t order);
 // Whether a four-character code is a World-Editor id (a second character that is
 // a digit: "h005", "I00T", "A013"); the game's own objects have none.
 bool IsEditorCode(uint32_t code);
-// Whether a command block orders or selects an object by a World-Editor id: an
-// ability action (0x10-0x15) or a command-card source first, or a selection that
-// ends with a subgroup of such a type. The mark of a custom map's game.
-bool OrdersEditorObject(const BlockParts& parts);

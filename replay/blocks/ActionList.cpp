@@ -177,15 +177,15 @@ private:
             if (l > end - cursor_.position - 3)
                 return false;
             if (count_ == nullptr)
-                Command(l, cursor_.position + 3 + l == end);
+                Command(l);
             else if (l != 0)
-                ++*count_;  // every command block with an action, listed or not: a bound
+                ++*count_;  // every command block with an action: a bound
             cursor_.position += 3 + l;
         }
         return true;
     }
 
-    void Command(uint16_t l, bool ending)
+    void Command(uint16_t l)
     {
         const unsigned char* actions = cursor_.Checked(3);
         if (walk_ != nullptr && walk_->setCount > 0) {
@@ -196,28 +196,11 @@ private:
         }
         if (l == 0)
             return;
-        if (!Listed(actions, l, ending)) {
-            if (IsMenu(ActionRowOf(set_, actions[0]).meaning))
-                Mark(&list_.menus, static_cast<int32_t>(cursor_.position), 3 + l);
-            return;
-        }
         ActionEntry entry = NewEntry(0x1F);  // a time slot's command block, whatever the slot's type
         entry.playerId = *cursor_.Checked(0);
         entry.actionId = actions[0];
         entry.length = 3 + l;
         Append(entry);
-    }
-
-    // Whether a command block of these actions (l >= 1) is listed; ending tells
-    // whether it ends its time slot.
-    bool Listed(const unsigned char* actions, uint16_t l, bool ending) const
-    {
-        Meaning first = ActionRowOf(set_, actions[0]).meaning;
-        if (IsMenu(first))
-            return false;
-        bool subgroup = IsSubgroup(first) ||
-                        (first == Meaning::PreSubselection && l >= 2 && IsSubgroup(ActionRowOf(set_, actions[1]).meaning));
-        return !(subgroup && ending);
     }
 
     ActionList& list_;
@@ -324,11 +307,12 @@ bool ActionList::PlaysCustomMap() const
 {
     uint8_t told = customMap.load(std::memory_order_relaxed);
     if (told == 0) {
-        told = 1;
         BlockParts parts;
-        for (int32_t i = 0; i < count && told == 1; ++i)
-            if (entries[i].blockType == 0x1F && DecodeBlock(entries[i], &parts) > 0 && OrdersEditorObject(parts))
-                told = 2;
+        ObjectIdsByPlayer ids;
+        for (int32_t i = 0; i < count; ++i)
+            if (entries[i].blockType == 0x1F && DecodeBlock(entries[i], &parts) > 0)
+                ids.Add(entries[i].playerId, parts);
+        told = ids.CustomMap(mapObject) ? 2 : 1;
         customMap.store(told, std::memory_order_relaxed);
     }
     return told == 2;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "actions/MapObjects.h"
 #include "container/ReplayFormat.h"
 
 struct ActionList;
@@ -33,9 +34,9 @@ struct ActionEntry {
 };
 
 // Blocks kept beside the entries, which they are not: a chat block (0x20 of 1.07
-// on; its bytes behind the type: player id, u16 n, n bytes) or a command block
-// that is not listed because a menu opens it (player id, u16 l, l bytes), and
-// when it came.
+// on; its bytes behind the type: player id, u16 n, n bytes) or a classic command
+// block that is not listed because a menu opens it (player id, u16 l, l bytes),
+// and when it came.
 struct BlockMark {
     uint32_t timeMs;
     int32_t offset;  // from the start of the stream
@@ -58,8 +59,9 @@ struct ActionList {
     uint32_t gameTimeMs = 0;
     const unsigned char* cursor = nullptr;      // where the scan stopped
     mutable std::atomic<uint8_t> customMap{0};  // 0 not told yet, 1 melee, 2 custom
+    MapObjectRule mapObject = nullptr;          // which ids are a map's own (set by the load)
     BlockMarks chats;
-    BlockMarks menus;
+    BlockMarks menus;  // the classic reading's
 
     ActionList() = default;
     ActionList(const ActionList&) = delete;
@@ -75,21 +77,21 @@ struct ActionList {
     // reads one command block, and a command block with l = 0 takes its action id
     // from the byte behind it); a 0x19 that ends its slot exactly is not listed.
     // Every other time slot's command blocks lie wholly inside it; each with an
-    // action is listed except the menus and a subgroup selection (from 1.14b also
-    // a pre-subselection with a subgroup behind it) that ends its slot. walk (may
-    // be null) walks each command block of such a slot.
+    // action is listed, whatever it starts with (a menu, a subgroup). walk (may be
+    // null) walks each command block of such a slot.
     bool Scan(const unsigned char* bytes, int32_t length, const BlockTable& table, ActionSet set,
               CommandWalk* walk);
     // The same in the classic reading.
     bool ScanReplayData(const unsigned char* bytes, int32_t length);
     // Gives every command-block entry the set, once the numbering is settled.
     void SettleActionSet(ActionSet set);
-    // Whether the game is played on a custom map: a listed command block orders or
-    // selects an object by a World-Editor id (OrdersEditorObject, asked of each
-    // block's parts); its objects are then not named by the game's data
-    // (names/BlockActions.h). Told by a walk of the entries the first time it is
-    // asked (unless the story's walk told it), so a load that names nothing pays
-    // nothing; threads that ask at once walk alike and store the same answer.
+    // Whether the game is played on a custom map: of one player's distinct object
+    // ids ordered or selected, a share of kMapObjectShare or more are the map's
+    // own by mapObject (actions/MapObjects.h); its objects are then not named by
+    // the game's data (names/BlockActions.h). Told by a walk of the entries the
+    // first time it is asked (unless the story's walk told it), so a load that
+    // names nothing pays nothing; threads that ask at once walk alike and store
+    // the same answer.
     bool PlaysCustomMap() const;
     // Stores what a walk that decoded every listed command block told, when
     // nothing is stored yet.

@@ -354,20 +354,14 @@ const char* CopyName(const char* action, EntryText* out)
     return out->buffer;
 }
 
-// Joins the parts' texts into the Parameters text, one part at a time.
+// Joins the parts' texts into the Parameters text, one part at a time: the part
+// that names the block first, then the others in their order.
 class PartsJoiner {
 public:
     explicit PartsJoiner(EntryText* out) : text_(out) {}
 
     void Add(const ActionPart& part)
     {
-        // An order given from the command card comes twice: the card's source,
-        // then the order itself; it is told once.
-        bool repeated = afterCard_ && part.hasOrder && part.orderId == cardOrder_;
-        afterCard_ = part.meaning == Meaning::CommandCard;
-        cardOrder_ = part.orderId;
-        if (repeated)
-            return;
         // Behind the first action the game's selection bookkeeping reads as
         // plain words: "select 2 units; subgroup Footman (hfoo)".
         if (!first_ && part.meaning == Meaning::PreSubselection)
@@ -376,7 +370,7 @@ public:
                         part.meaning == Meaning::SubgroupNumber)) {
             const char* separator = text_.Get()[0] != '\0' ? "; " : "";
             text_.AppendBytes(separator, strlen(separator));
-            if (part.meaning != Meaning::Select)
+            if (part.meaning == Meaning::Subgroup)  // the old subgroup's text says so already
                 text_.AppendBytes("subgroup ", 9);
             text_.AppendBytes(part.text, strlen(part.text));
             return;
@@ -400,32 +394,43 @@ public:
 private:
     TextBuilder text_;
     bool first_ = true;
-    uint32_t cardOrder_ = 0;
-    bool afterCard_ = false;
 };
+
+// An order given from the command card comes twice: the card's source, then the
+// order itself; it is told once, by the order.
+bool CardRepeated(const BlockParts& parts, int i)
+{
+    if (parts[i].meaning != Meaning::CommandCard || i + 1 >= parts.count || !IsAbility(parts[i + 1].meaning))
+        return false;
+    const FieldValue* card = parts[i].Find(FieldName::Order);
+    const FieldValue* order = parts[i + 1].Find(FieldName::Order);
+    return card != nullptr && order != nullptr && card->whole && order->whole && card->value == order->value;
+}
 
 }  // namespace
 
 void TellParts(const BlockParts& parts, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context)
 {
     texts->name = "Unknown Action";
-    if (texts->parametersBuffer == nullptr) {
-        if (parts.count > 0) {
-            ActionPart part;
-            EntryText text;
-            TellAction(parts[0], rules, &part, &text);
-            texts->name = CopyName(part.action, texts->nameBuffer);
-        }
+    if (parts.count == 0)
         return;
-    }
+    // The block is named by what the player did, ahead of what the game wrote
+    // around it.
+    int first = FirstIssued(parts);
+    ActionPart issued;
+    EntryText issuedText;
+    TellAction(parts[first], rules, &issued, &issuedText);
+    texts->name = CopyName(issued.action, texts->nameBuffer);
+    if (texts->parametersBuffer == nullptr)
+        return;
     PartsJoiner joiner(texts->parametersBuffer);
+    joiner.Add(issued);
     for (int i = 0; i < parts.count; ++i) {
         ActionPart part;
         EntryText text;
         TellAction(parts[i], rules, &part, &text);
-        if (i == 0)
-            texts->name = CopyName(part.action, texts->nameBuffer);
-        joiner.Add(part);
+        if (i != first && !CardRepeated(parts, i))
+            joiner.Add(part);
         if (sink != nullptr)
             sink(part, context);
     }

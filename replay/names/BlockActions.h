@@ -71,8 +71,10 @@ struct PartTexts {
     const char* name;
     const char* parameters;
 };
-// The first action's verb (name) and every action's text joined with "; " (the
-// first without its verb, which names the entry; the others behind theirs) from
+// The verb of the action that names the block (name: the first the player issued,
+// ahead of the game's bookkeeping, FirstIssued) and every action's text joined
+// with "; " (that one first and without its verb; the others in their order
+// behind theirs, the bookkeeping as words) from
 // a block's parts, each part handed to sink (when it is not null) as ForEachPart
 // hands it. Without parametersBuffer only the name is told.
 void TellParts(const BlockParts& parts, const NamingRules& rules, PartTexts* texts, PartSink sink, void* context);

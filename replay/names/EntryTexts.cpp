@@ -91,7 +91,7 @@ const char* ActionName(const ActionEntry* entry, EntryText* out)
     if (const ClassicTexts* classic = ClassicRules(entry))
         return classic->name(static_cast<uint8_t>(entry->actionId), Cursor(EntryBytes(entry, nullptr), entry->length), out);
     BlockParts parts;
-    DecodeBlock(*entry, &parts, 1);
+    DecodeBlock(*entry, &parts);
     PartTexts texts = {out, nullptr, nullptr, nullptr};
     TellParts(parts, RulesOf(entry), &texts, nullptr, nullptr);
     return texts.name;

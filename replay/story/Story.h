@@ -48,20 +48,33 @@ struct ObjectStep {
     const char* verb = "";   // "train", "build", "research", ...
     char object[5] = {};     // the four-character id, "hpea"
     std::string objectName;  // "Peasant"; empty when no source names it
-    uint32_t level = 0;      // a hero skill's level, counted per hero
+    uint32_t level = 0;      // a hero skill's level, counted per hero; a levelled upgrade's level
+    uint32_t orders = 1;     // a build-order step: the orders of it given within 3 s of each other
 };
 
 struct HeroStory {
     char object[5] = {};
     std::string objectName;
-    uint32_t timeMs = 0;  // summoned
-    std::vector<ObjectStep> skills;
+    uint32_t timeMs = 0;  // summoned; a hero the map gives: his first skill
+    std::vector<ObjectStep> skills;  // the learns that took effect
+    std::vector<uint32_t> retrainings;  // when a Tome of Retraining unlearnt his skills
+    uint32_t skillPoints = 0;  // spent since the last retraining, at most 10
 };
+
+// How a player's game ended for him, whatever its result: he left (his leave
+// record at leftMs), his connection was lost, his own game saved the replay as he
+// left, or he stayed to the end of the replay.
+enum class LeaveHow { Stayed,
+                      Left,
+                      Disconnected,
+                      Saver };
 
 struct PlayerStory {
     uint32_t playerId = 0;
+    bool observer = false;  // no result is told of him
     bool left = false;
     uint32_t leftMs = 0;
+    LeaveHow leave = LeaveHow::Stayed;
     std::string leaveReason;       // the leave record's result in words: "won", "lost", ...
     uint32_t leaveReasonCode = 0;  // the leave record's reason and result as stored
     uint32_t leaveResultCode = 0;
@@ -91,7 +104,7 @@ struct GameSettings {
 struct Winner {
     bool known = false;
     uint32_t team = 0;
-    const char* rule = "";  // "leave results", "w3mmd", ...
+    const char* rule = "";  // "leave results", "w3mmd", ...; "conflicting" (not known) where two teams won
 };
 
 // W3MMD: the map's own statistics, sent through the game cache "MMD.Dat".

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <set>
 
 #include "actions/ActionTable.h"
+#include "actions/MapObjects.h"
 #include "base/LittleEndian.h"
 #include "blocks/ActionList.h"
 #include "header/GameHeader.h"
@@ -52,6 +54,18 @@ bool IsItemOrder(uint32_t order)
     return order == 0x000D000D || (order >= 0x000D0021 && order <= 0x000D002D);
 }
 
+// Using the item of an inventory slot.
+bool IsItemUse(uint32_t order)
+{
+    return order >= 0x000D0028 && order <= 0x000D002D;
+}
+
+const uint32_t kTomeOfRetraining = ObjectCode("tret");
+// A hero's levels: one skill point each.
+const uint32_t kMaxSkillPoints = 10;
+const uint32_t kSkillLevels = 3;
+const uint32_t kUltimateLevels = 1;
+
 uint32_t Team(const PlayerRecord& player)
 {
     return player.team;
@@ -88,10 +102,27 @@ struct Block {
 // An order of an object code: what it makes is told once the walk has told
 // whether the game's names apply (a custom map's codes are its own).
 struct ObjectOrder {
+    enum Kind : uint8_t { Made, ItemUse, Unqueued };
     uint32_t timeMs;
     uint32_t code;
     uint32_t selectedType;  // as it was when he gave it
+    Kind kind = Made;
+    bool hasPoint = false;  // where a build goes
+    float x = 0, y = 0;
 };
+
+// A build, train or research ordered again within this time of the last order
+// of its step is the same step: players click twice while the game answers.
+const uint32_t kRepeatMs = 3000;
+// A build placed again within this distance (game units) is the same build.
+const float kSamePlace = 2.0f;
+
+float RealOf(uint32_t bits)
+{
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // What one player's actions tell while the entries are walked.
 struct PlayerWork {
@@ -99,8 +130,17 @@ struct PlayerWork {
     uint32_t lastActionMs = 0;
     uint32_t selectedType = 0;  // the unit type of the last subgroup selected
     std::vector<ObjectOrder> objectOrders;
+    // Per build-order step: the time of its last order, and where it is built.
+    struct StepWork {
+        uint32_t lastMs;
+        ObjectOrder order;
+    };
+    std::vector<StepWork> steps;
     std::map<uint32_t, size_t> heroByType;
-    std::map<uint64_t, uint32_t> skillLevels;  // (hero index << 32 | skill) -> level
+    // Per hero (as in PlayerStory::heroes): the levels of his skills by place
+    // (a melee hero's) or by code (any other's) since his last retraining.
+    std::vector<std::map<uint32_t, uint32_t>> skillLevels;
+    uint32_t tomes = 0;  // Tomes of Retraining bought and not used yet
 };
 
 class Teller {
@@ -117,7 +157,7 @@ public:
         // Whether the game is a custom map's is told by this walk unless it is
         // told already: every listed command block is decoded here once.
         bool verdictOpen = ownLayout_ && actions_.customMap.load(std::memory_order_relaxed) == 0;
-        bool custom = false;
+        ObjectIdsByPlayer mapIds;
         // The clock of the time slots and the header's duration differ by a few
         // percent: the game lasts to the later of them.
         gameMs_ = std::max(actions_.gameTimeMs, info_.durationMs);
@@ -171,8 +211,8 @@ public:
                 }
             } else if (ownLayout_ && entry->blockType == kCommandBlock) {
                 DecodeBlock(*entry, &parts_);
-                if (verdictOpen && !custom && OrdersEditorObject(parts_))
-                    custom = true;
+                if (verdictOpen)
+                    mapIds.Add(entry->playerId, parts_);
                 if (also_ != nullptr)
                     also_(*entry, parts_, alsoContext_);
                 int32_t length = 0;
@@ -182,11 +222,14 @@ public:
             }
         }
         if (verdictOpen)
-            actions_.SettleCustomMap(custom);
+            actions_.SettleCustomMap(mapIds.CustomMap(actions_.mapObject));
         customMap_ = ownLayout_ && actions_.PlaysCustomMap();
-        for (PlayerWork& player : work_)
+        for (PlayerWork& player : work_) {
             for (const ObjectOrder& order : player.objectOrders)
                 MadeObject(order, player);
+            if (player.story != nullptr)
+                UpgradeLevelsOf(*player.story);
+        }
         // A player's last commands may come in the time slot behind his leave
         // record: he left when they were sent.
         for (size_t i = 0; i < story_.players.size(); ++i) {
@@ -199,6 +242,9 @@ public:
             player.apmPresent = stayed == 0 ? 0 : static_cast<uint32_t>(uint64_t(player.counted) * kMinuteMs / stayed);
         }
         Results();
+        for (PlayerStory& player : story_.players)
+            if (player.observer)
+                player.result = GameResult::Unknown;  // watching is no result
     }
 
 private:
@@ -282,10 +328,15 @@ private:
         uint32_t reason = ReadU32(bytes);
         uint32_t result = ReadU32(bytes + 5);
         PlayerWork* player = byId_[entry.playerId];
+        // The saver's game closes first; the players still in when it does are
+        // recorded behind him with the same reason.
+        bool saver = false;
         if (reason == kLocalLeave && story_.settings.saver.empty()) {
             const PlayerRecord* record = Record(entry.playerId);
-            if (record != nullptr && record->name != nullptr)
+            if (record != nullptr && record->name != nullptr) {
                 story_.settings.saver = record->name;
+                saver = true;
+            }
         }
         if (player == nullptr || player->story->left)
             return;
@@ -294,6 +345,10 @@ private:
         story.leftMs = entry.timeMs;
         story.leaveReasonCode = reason;
         story.leaveResultCode = result;
+        story.leave = result == kLeftDisconnect ? LeaveHow::Disconnected
+                      : saver                   ? LeaveHow::Saver
+                      : reason == kLocalLeave   ? LeaveHow::Stayed
+                                                : LeaveHow::Left;
         const char* text = LeaveResultText(result);
         if (text != nullptr) {
             story.leaveReason = text;
@@ -351,12 +406,18 @@ private:
             case Meaning::PointOrder:
             case Meaning::TargetOrder:
             case Meaning::ItemOrder:
-            case Meaning::TwoTargets: Order(entry, player, part.meaning, part.Number(FieldName::Order)); break;
+            case Meaning::TwoTargets: Order(entry, player, part); break;
             // The select-unit records (0x1B from 1.14b) come with a group's
             // selection, one per unit: the game writes them, like the subgroup.
             case Meaning::SelectGroundItem:
             case Meaning::CancelHeroRevival:
             case Meaning::RemoveFromQueue:
+                Count(player, entry, &ActionBreakdown::other);
+                if (const FieldValue* type = part.Find(FieldName::Object))
+                    if (type->whole && IsObjectCode(type->value))
+                        player.objectOrders.push_back(
+                            ObjectOrder{entry.timeMs, type->value, player.selectedType, ObjectOrder::Unqueued});
+                break;
             case Meaning::AllyOptions:
             case Meaning::Transfer:
             case Meaning::CancelMenu:
@@ -402,10 +463,15 @@ private:
         return step;
     }
 
-    void Order(const Block& entry, PlayerWork& player, Meaning meaning, uint32_t order)
+    void Order(const Block& entry, PlayerWork& player, const DecodedAction& part)
     {
+        Meaning meaning = part.meaning;
+        uint32_t order = part.Number(FieldName::Order);
         if (meaning == Meaning::ItemOrder || IsItemOrder(order)) {
             Count(player, entry, &ActionBreakdown::item);
+            if (IsItemUse(order))  // told in order with what he bought
+                player.objectOrders.push_back(
+                    ObjectOrder{entry.timeMs, order, player.selectedType, ObjectOrder::ItemUse});
             return;
         }
         if (order == kRightClick) {
@@ -416,7 +482,104 @@ private:
             Count(player, entry, &ActionBreakdown::ability);
             return;
         }
-        player.objectOrders.push_back(ObjectOrder{entry.timeMs, order, player.selectedType});
+        ObjectOrder made{entry.timeMs, order, player.selectedType};
+        if (const FieldValue* point = part.Find(FieldName::Point)) {
+            made.hasPoint = point->whole;
+            made.x = RealOf(point->value);
+            made.y = RealOf(point->second);
+        }
+        player.objectOrders.push_back(made);
+    }
+
+    // A step of his build order, or one more order of the step he ordered last
+    // of the same (a build at the same place) within kRepeatMs.
+    void AddStep(PlayerWork& player, const ObjectOrder& made, const char* verb, const GameObject* object)
+    {
+        PlayerStory& story = *player.story;
+        for (size_t i = story.buildOrder.size(); i-- > 0;) {
+            ObjectStep& step = story.buildOrder[i];
+            PlayerWork::StepWork& work = player.steps[i];
+            if (work.order.code != made.code || strcmp(step.verb, verb) != 0)
+                continue;
+            // An order of no place (a building chosen on the card) is at any.
+            bool samePlace = !made.hasPoint || !work.order.hasPoint ||
+                             (std::fabs(made.x - work.order.x) <= kSamePlace &&
+                              std::fabs(made.y - work.order.y) <= kSamePlace);
+            if (samePlace && made.timeMs - work.lastMs <= kRepeatMs) {
+                ++step.orders;
+                work.lastMs = made.timeMs;
+                if (!work.order.hasPoint)
+                    work.order = made;
+                return;
+            }
+            if (samePlace)
+                break;  // the latest step of it is older
+        }
+        const Block entry = {nullptr, 0, made.timeMs, set_};
+        story.buildOrder.push_back(Step(entry, verb, made.code, object));
+        player.steps.push_back(PlayerWork::StepWork{made.timeMs, made});
+    }
+
+    // A unit (or research) taken out of a queue: one order less of the latest
+    // step of it, which goes when none is left.
+    void Unqueued(PlayerWork& player, uint32_t code)
+    {
+        std::vector<ObjectStep>& steps = player.story->buildOrder;
+        for (size_t i = steps.size(); i-- > 0;) {
+            if (player.steps[i].order.code != code || strcmp(steps[i].verb, "summon") == 0 ||
+                strcmp(steps[i].verb, "hero") == 0)
+                continue;
+            if (--steps[i].orders == 0) {
+                steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(i));
+                player.steps.erase(player.steps.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            return;
+        }
+    }
+
+    // A levelled upgrade's steps: each its level and that level's name (beyond
+    // the names known, the last).
+    static void UpgradeLevelsOf(PlayerStory& story)
+    {
+        std::map<std::string, uint32_t> researched;
+        for (ObjectStep& step : story.buildOrder) {
+            if (strcmp(step.verb, "research") != 0)
+                continue;
+            const UpgradeLevels* levels = FindUpgradeLevels(ObjectCode(step.object));
+            if (levels == nullptr)
+                continue;
+            step.level = ++researched[step.object];
+            step.objectName = levels->names[std::min(step.level, levels->count) - 1];
+        }
+    }
+
+    // A player's hero, told by a summon or by his first skill.
+    size_t AddHero(PlayerWork& player, uint32_t code, const GameObject* object, uint32_t timeMs)
+    {
+        PlayerStory& story = *player.story;
+        HeroStory hero;
+        ObjectCodeText(code, hero.object);
+        if (object != nullptr)
+            hero.objectName = object->name;
+        hero.timeMs = timeMs;
+        player.heroByType[code] = story.heroes.size();
+        story.heroes.push_back(hero);
+        player.skillLevels.emplace_back();
+        return story.heroes.size() - 1;
+    }
+
+    // An item used while one of his heroes is selected, after he bought a Tome
+    // of Retraining: that hero unlearns his skills.
+    void UsedItem(const ObjectOrder& use, PlayerWork& player)
+    {
+        auto hero = player.heroByType.find(use.selectedType);
+        if (player.tomes == 0 || hero == player.heroByType.end())
+            return;
+        --player.tomes;
+        HeroStory& story = player.story->heroes[hero->second];
+        story.retrainings.push_back(use.timeMs);
+        story.skillPoints = 0;
+        player.skillLevels[hero->second].clear();
     }
 
     // What an object order made, in the order he gave them, once the walk is done.
@@ -424,7 +587,20 @@ private:
     {
         const Block entry = {nullptr, 0, made.timeMs, set_};
         uint32_t order = made.code;
-        const GameObject* object = !customMap_ ? FindGameObject(order) : nullptr;
+        if (made.kind == ObjectOrder::ItemUse) {
+            UsedItem(made, player);  // counted as it came
+            return;
+        }
+        if (made.kind == ObjectOrder::Unqueued) {
+            Unqueued(player, order);
+            return;
+        }
+        if (customMap_) {
+            Count(player, entry, &ActionBreakdown::ability);
+            MapObject(made, player);
+            return;
+        }
+        const GameObject* object = FindGameObject(order);
         if (object == nullptr) {
             Count(player, entry, &ActionBreakdown::ability);
             return;
@@ -433,32 +609,30 @@ private:
         switch (object->kind) {
         case ObjectKind::Unit:
             Count(player, entry, &ActionBreakdown::train);
-            story.buildOrder.push_back(Step(entry, "train", order, object));
+            AddStep(player, made, "train", object);
             break;
         case ObjectKind::Building:
             Count(player, entry, &ActionBreakdown::build);
-            story.buildOrder.push_back(Step(entry, "build", order, object));
+            AddStep(player, made, "build", object);
             break;
         case ObjectKind::Upgrade:
             Count(player, entry, &ActionBreakdown::research);
-            story.buildOrder.push_back(Step(entry, "research", order, object));
+            AddStep(player, made, "research", object);
             break;
         case ObjectKind::Hero:
             Count(player, entry, &ActionBreakdown::train);
             // One hero of a kind: a second order of him is a repeated click or a revival.
             if (player.heroByType.find(order) == player.heroByType.end()) {
                 story.buildOrder.push_back(Step(entry, "summon", order, object));
-                HeroStory hero;
-                ObjectCodeText(order, hero.object);
-                hero.objectName = object->name;
-                hero.timeMs = entry.timeMs;
-                player.heroByType[order] = story.heroes.size();
-                story.heroes.push_back(hero);
+                player.steps.push_back(PlayerWork::StepWork{made.timeMs, made});
+                AddHero(player, order, object, entry.timeMs);
             }
             break;
         case ObjectKind::Item:
             Count(player, entry, &ActionBreakdown::item);
             story.items.push_back(Step(entry, "purchase", order, object));
+            if (order == kTomeOfRetraining)
+                ++player.tomes;
             break;
         case ObjectKind::HeroAbility:
             Count(player, entry, &ActionBreakdown::ability);
@@ -468,18 +642,69 @@ private:
         }
     }
 
-    // A hero skill goes to the hero selected when he learnt it; without one of
-    // his heroes selected, to the one summoned last.
+    // An object a custom map's player ordered, by its id alone: the map's ids
+    // follow the editor's letters (A an ability, a hero's skill when ordered; I
+    // an item; B a buff; R an upgrade; another capital a hero; else a unit or
+    // building), and its standard ids may be anything.
+    void MapObject(const ObjectOrder& made, PlayerWork& player)
+    {
+        PlayerStory& story = *player.story;
+        const Block entry = {nullptr, 0, made.timeMs, set_};
+        char first = static_cast<char>(made.code >> 24);
+        if (first == 'A') {
+            if (story.heroes.empty())
+                return;
+            auto selected = player.heroByType.find(made.selectedType);
+            size_t index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
+            ObjectStep step = Step(entry, "skill", made.code, nullptr);
+            step.level = ++player.skillLevels[index][made.code];
+            ++story.heroes[index].skillPoints;
+            story.heroes[index].skills.push_back(step);
+        } else if (first == 'I') {
+            story.items.push_back(Step(entry, "item", made.code, nullptr));
+        } else if (first >= 'A' && first <= 'Z' && first != 'B' && first != 'R') {
+            if (player.heroByType.find(made.code) == player.heroByType.end()) {
+                story.buildOrder.push_back(Step(entry, "hero", made.code, nullptr));
+                player.steps.push_back(PlayerWork::StepWork{made.timeMs, made});
+                AddHero(player, made.code, nullptr, made.timeMs);
+            }
+        } else if (first != 'B') {
+            AddStep(player, made, "order", nullptr);
+        }
+    }
+
+    // A melee hero's skill goes to the hero whose skill it is (a hero the map
+    // gives is told from his first skill); any other to the hero selected when
+    // he learnt it, else the one summoned last. A learn the game refuses (a
+    // fourth level, a second of the ultimate, an eleventh point) raises nothing.
     void Learn(const Block& entry, PlayerWork& player, uint32_t selectedType, uint32_t code, const GameObject* object)
     {
         PlayerStory& story = *player.story;
-        if (story.heroes.empty())
+        int place = 0;
+        const GameHero* owner = HeroOfSkill(code, &place);
+        size_t index = 0;
+        uint32_t key = code;
+        uint32_t most = kSkillLevels;
+        if (owner != nullptr) {
+            auto known = player.heroByType.find(owner->code);
+            index = known != player.heroByType.end() ? known->second
+                                                     : AddHero(player, owner->code, FindGameObject(owner->code), entry.timeMs);
+            key = static_cast<uint32_t>(place);
+            most = place == 3 ? kUltimateLevels : kSkillLevels;
+        } else {
+            if (story.heroes.empty())
+                return;
+            auto selected = player.heroByType.find(selectedType);
+            index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
+        }
+        HeroStory& hero = story.heroes[index];
+        uint32_t& level = player.skillLevels[index][key];
+        if (level >= most || hero.skillPoints >= kMaxSkillPoints)
             return;
-        auto selected = player.heroByType.find(selectedType);
-        size_t index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
         ObjectStep step = Step(entry, "learn", code, object);
-        step.level = ++player.skillLevels[uint64_t(index) << 32 | code];
-        story.heroes[index].skills.push_back(step);
+        step.level = ++level;
+        ++hero.skillPoints;
+        hero.skills.push_back(step);
     }
 
     // ---- W3MMD ----
@@ -591,6 +816,8 @@ private:
 
     void Results()
     {
+        for (PlayerStory& player : story_.players)
+            player.observer = !Plays(player);
         MmdStory& mmd = story_.mmd;
         bool flagged = false;
         for (const auto& flag : mmd.flags)
@@ -609,7 +836,11 @@ private:
                 else if (flag->second == "leaver")
                     player.result = GameResult::Left;
             }
-            TeamWon(WinningTeam([](const PlayerStory& player) { return player.result == GameResult::Win; }), "w3mmd");
+            int won = WinningTeam([](const PlayerStory& player) { return player.result == GameResult::Win; });
+            if (won == kTwoTeams)
+                Conflicting();
+            else
+                TeamWon(won, "w3mmd");
             return;
         }
 
@@ -631,6 +862,9 @@ private:
             int standing = LastTeamStanding();
             if (standing >= 0)
                 TeamWon(standing, "last team standing");
+        } else {
+            Conflicting();
+            return;
         }
         for (PlayerStory& player : story_.players) {
             if (player.result != GameResult::Unknown || !player.left || !Plays(player))
@@ -713,6 +947,15 @@ private:
         return standing;
     }
 
+    // Wins told on two teams: no result stands.
+    void Conflicting()
+    {
+        for (PlayerStory& player : story_.players)
+            player.result = GameResult::Unknown;
+        story_.winner.known = false;
+        story_.winner.rule = "conflicting";
+    }
+
     // The team won: its players won, those of the other teams lost, where no
     // rule told them otherwise.
     void TeamWon(int team, const char* rule)
@@ -792,6 +1035,16 @@ const char* GameResultName(GameResult result)
     case GameResult::Draw: return "draw";
     case GameResult::Left: return "left";
     default: return "unknown";
+    }
+}
+
+const char* LeaveHowName(LeaveHow how)
+{
+    switch (how) {
+    case LeaveHow::Left: return "left";
+    case LeaveHow::Disconnected: return "disconnected";
+    case LeaveHow::Saver: return "saver";
+    default: return "stayed";
     }
 }
 

@@ -29,7 +29,14 @@ struct GameInfo;
 // Results: a map's W3MMD flags (FlagP winner, loser, drawer, leaver) where it
 // sends them; else the leave records' results (won 0x09, lost 0x07/0x08, draw
 // 0x0A), spread to the team of a player told; the winner is the one team whose
-// players won (Winner::rule tells which rule told it).
+// players won (Winner::rule tells which rule told it). Where a rule gives wins to
+// players of two teams, no result is told (every one unknown) and the winner's
+// rule is "conflicting". Observers get no result.
+//
+// How each player left (PlayerStory::leave): his leave record's result 0x01 a
+// lost connection; the first record of reason 0x0C the saver's own leave, and
+// those behind it of the players still in the game when his closed (they
+// stayed); any other a leave; no record: he stayed.
 //
 // In a file's own layout each listed command block is decoded once; also (may be
 // null) is handed each one's parts, and the walk tells the list whether the game
@@ -44,5 +51,7 @@ void SplitMmdWords(const std::string& message, std::vector<std::string>* words);
 
 // "win", "loss", "draw", "left", "unknown".
 const char* GameResultName(GameResult result);
+// "stayed", "left", "disconnected", "saver".
+const char* LeaveHowName(LeaveHow how);
 // "all", "allies", "observers", "private".
 const char* ChatChannelName(ChatChannel channel);

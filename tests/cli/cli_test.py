@@ -45,10 +45,10 @@ BASIC_STORY = (
     "3     Watcher  -\n"
     "\n"
     "Results\n"
-    "Player   Result   Left      Leave record                Counted  Counted APM\n"
-    "Grubby   win      -         -                                 2            1\n"
-    "Moon     loss     00:00:01  lost (buildings destroyed)        1           48\n"
-    "Watcher  unknown  -         -                                 0            0\n"
+    "Player   Result  Left      Leave   Counted  Counted APM\n"
+    "Grubby   win     -         stayed        2            1\n"
+    "Moon     loss    00:00:01  left          1           48\n"
+    "Watcher  -       -         stayed        0            0\n"
     "Winner: team 1 (last team standing)\n"
 )
 BASIC_ACTIONS = (
@@ -75,12 +75,13 @@ BASIC_TSV_ACTIONS = (
     "action\t00:00:01\tMoon\t1A\t\n"
     "action\t00:00:01\tMoon\tLeave Game\t0001 02 08 00 00 00 00 00 00 00 \n"
 )
-def story(left_ms, leave_reason, result, apm_present, timeline, build_order=(), **breakdown):
-    """A player's story members: how he ended, his counted APM and timeline, the kinds of
-    actions he counted (as keywords), his build order."""
+def story(left_ms, leave_reason, result, apm_present, timeline, build_order=(), how=None, **breakdown):
+    """A player's story members: how he ended (result None: an observer's), his counted
+    APM and timeline, the kinds of actions he counted (as keywords), his build order."""
     kinds = ("rightClick", "select", "hotkeyAssign", "hotkeySelect", "ability", "build", "train",
              "research", "item", "other")
-    return {"leftMs": left_ms, "leaveReason": leave_reason, "result": result,
+    leave = {"how": how or ("stayed" if left_ms is None else "left"), "timeMs": left_ms}
+    return {"leftMs": left_ms, "leaveReason": leave_reason, "leave": leave, "result": result,
             "counted": sum(breakdown.values()), "apmPresent": apm_present, "apmTimeline": timeline,
             "breakdown": {kind: breakdown.get(kind, 0) for kind in kinds},
             "buildOrder": list(build_order), "heroes": [], "items": []}
@@ -98,7 +99,7 @@ BASIC_JSON = {
         {"id": 2, "name": "Moon", "race": "Night Elf", "raceFlags": 4, "team": 1, "colour": 1,
          "startSpot": 1, "actions": 3, "apm": 2, **story(1250, "lost (buildings destroyed)", "loss", 48, [1, 0], ability=1)},
         {"id": 3, "name": "Watcher", "race": "Observer", "raceFlags": 32, "team": 12, "colour": 12,
-         "startSpot": 2, "actions": 0, "apm": 0, **story(None, None, "unknown", 0, [0, 0])},
+         "startSpot": 2, "actions": 0, "apm": 0, **story(None, None, None, 0, [0, 0])},
     ],
     "chat": [], "lobbyChat": [], "winner": {"team": 0, "rule": "last team standing"},
     "settings": {"speed": "", "visibility": "", "observers": "", "teamsTogether": False, "lockTeams": False,
@@ -349,13 +350,14 @@ class PlayedRace(unittest.TestCase):
                           "platform": "battle.net ladder", "randomSeed": 195948557,
                           "mapSha1": "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3", "mapChecksum": "12345678",
                           "gameId": "d7da052cdddb47afcf79b5619fcf0be1"})
-        wisp = {"timeMs": 250, "verb": "train", "object": "ewsp", "objectName": "Wisp"}
+        # Two wisps ordered at once: one step of two orders.
+        wisps = {"timeMs": 250, "verb": "train", "object": "ewsp", "objectName": "Wisp", "orders": 2}
         self.assertEqual(document["players"], [
             {"id": 1, "name": "Grubby", "race": "Orc", "raceFlags": 2, "team": 0, "colour": 0,
              "startSpot": 0, "actions": 0, "apm": 0, **story(None, None, "loss", 0, [0])},
             {"id": 2, "name": "Moon", "race": "Random (Night Elf)", "raceFlags": 32,
              "playedRace": "Night Elf", "team": 1, "colour": 1, "startSpot": 1, "actions": 3, "apm": 3,
-             **story(250, "won", "win", 480, [2], [wisp, wisp], train=2)},
+             **story(250, "won", "win", 480, [2], [wisps], how="saver", train=2)},
         ])
 
 class Names(unittest.TestCase):
@@ -441,12 +443,12 @@ UNICODE_HUMAN = (
     "5     Caf\u00e9\\x81         3\n"
     "\n"
     "Results\n"
-    "Player           Result   Left  Leave record  Counted  Counted APM\n"
-    "\u0421\u0435\u0440\u0433\u0435\u0439           unknown  -     -                   1            6\n"
-    "\u5c0f\u732b\u7231\u5e72\u51c0#3102  unknown  -     -                   1            6\n"
-    "\u5c0f\u732b\u00e7\u02c6           unknown  -     -                   1            6\n"
-    "Ame\u0301lie           unknown  -     -                   1            6\n"
-    "Caf\u00e9\\x81         unknown  -     -                   1            6\n"
+    "Player           Result   Left  Leave   Counted  Counted APM\n"
+    "\u0421\u0435\u0440\u0433\u0435\u0439           unknown  -     stayed        1            6\n"
+    "\u5c0f\u732b\u7231\u5e72\u51c0#3102  unknown  -     stayed        1            6\n"
+    "\u5c0f\u732b\u00e7\u02c6           unknown  -     stayed        1            6\n"
+    "Ame\u0301lie           unknown  -     stayed        1            6\n"
+    "Caf\u00e9\\x81         unknown  -     stayed        1            6\n"
     "Winner: not told\n"
     "\n"
     "Time      Player           Action         Parameters\n"

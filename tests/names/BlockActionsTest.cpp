@@ -101,8 +101,8 @@ TEST(BlockActions, BytesNoLayoutWalksAreShownRaw)
     EXPECT_EQ(Row(replay, 0), (std::vector<std::string>{"Hold Position", "Unknown Action id 123, 3 bytes: AB CD"}));
 }
 
-// A game is a custom map's when what the players do names a World-Editor id; then
-// no code is named by the game's data, whose ids such a map reuses for its own.
+// A game is a custom map's when a quarter of a player's object ids are the map's
+// own; then no code is named by the game's data, whose ids such a map reuses.
 TEST(BlockActions, ACustomMapsCodesKeepTheirIds)
 {
     const struct {
@@ -114,7 +114,12 @@ TEST(BlockActions, ACustomMapsCodesKeepTheirIds)
         {"melee: standard ids by name", {Ability(0x10, Code("Hpal"))}, false, "Paladin (Hpal)"},
         {"an editor id elsewhere in the game", {Ability(0x10, Code("Hpal")), Ability(0x10, Code("h005"))}, true, "Hpal"},
         {"an editor item bought", {Ability(0x10, Code("Hmkg")), Ability(0x10, Code("I00T"))}, true, "Hmkg"},
-        {"an unknown standard-looking id is no editor id", {Ability(0x10, Code("Hxyz"))}, false, "Hxyz"},
+        {"an id the game's data does not have is the map's own too", {Ability(0x10, Code("Hxyz"))}, true, "Hxyz"},
+        // w3gjs/sample.w3g, a melee game, orders h001 twice among some forty ids.
+        {"h001 among a melee player's orders",
+         {Ability(0x10, Code("Hpal")), Ability(0x10, Code("hpea")), Ability(0x10, Code("halt")),
+          Ability(0x10, Code("hbar")), Ability(0x10, Code("hfoo")), Ability(0x10, Code("h001"))},
+         false, "Paladin (Hpal)"},
     };
     // Told by the story's walk, or by the rule's own when no story is told.
     for (bool story : {true, false})
@@ -125,7 +130,7 @@ TEST(BlockActions, ACustomMapsCodesKeepTheirIds)
             ASSERT_TRUE(LoadReplay(&replay, WriteGame(c.blocks).c_str()));
             EXPECT_EQ(replay.actions.PlaysCustomMap(), c.custom);
             EXPECT_EQ(Row(replay, 0)[1], c.train);
-            EXPECT_EQ(Row(replay, 0)[0], c.custom || std::string(c.train) == "Hxyz" ? "Order" : "Summon");
+            EXPECT_EQ(Row(replay, 0)[0], c.custom ? "Order" : "Summon");
         }
     // A selection whose subgroup is of a World-Editor type; the same of a standard one.
     for (const auto& [type, custom] : {std::pair<uint32_t, bool>{Code("h005"), true}, {Code("hfoo"), false}}) {

@@ -60,6 +60,8 @@ UNKNOWN = [
 
 ORDERS_HEAD = "id\tid_dec\torder_string\tmeaning\tabilities\tsource\n"
 OBJECTS_HEAD = "code\tkind\trace\tname\tscope\tnote\tsource\n"
+HEROES_HEAD = "hero\tname\trace\tskill1\tskill2\tskill3\tultimate\tsame_slot\n"
+LICH = "Ulic\tLich\tUndead\tAUfn\tAUfu\tAUdr\tAUdd\tAUfa=AUfu\n"
 
 
 class DisplayNameTest(unittest.TestCase):
@@ -88,7 +90,7 @@ class CheckTest(unittest.TestCase):
         done = subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True, env=env)
         return done.returncode, done.stdout + done.stderr
 
-    def tables(self, folder, orders, objects):
+    def tables(self, folder, orders, objects, heroes=""):
         """Writes the tables; the orders follow the rows of the classic orders,
         which every source must hold."""
         classic = "".join("0x%06X\t%d\t\t%s\t\tW\n" % (i, i, name.lower())
@@ -97,6 +99,8 @@ class CheckTest(unittest.TestCase):
             f.write(ORDERS_HEAD + classic + orders)
         with open(os.path.join(folder, "objects.tsv"), "w") as f:
             f.write(OBJECTS_HEAD + objects)
+        with open(os.path.join(folder, "heroes.tsv"), "w") as f:
+            f.write(HEROES_HEAD + heroes)
 
     def test_a_missing_folder_skips_the_check(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -122,10 +126,13 @@ class CheckTest(unittest.TestCase):
             ("", "hpe\tunit\tHuman\tPeasant\tmelee\t\tG\n", "objects.tsv line 2: code 'hpe'"),
             ("", hpea + hpea, "objects.tsv line 3: code hpea a second time"),
             ("", "hpea\tunit\tHuman\tPeasant\n", "objects.tsv line 2: 4 fields, not 7"),
+            ("", "Rema\tupgrade\tNight Elf\tA\tmelee\tA / B / C / D\tG\n", "objects.tsv line 2: 4 level names"),
+            ("", hpea, "heroes.tsv line 2: AUfa stands for AUxx", LICH.replace("AUfa=AUfu", "AUfa=AUxx")),
+            ("", hpea, "heroes.tsv line 2: code 'AU'", LICH.replace("AUfn", "AU")),
         ]
-        for orders, objects, message in cases:
+        for orders, objects, message, *heroes in cases:
             with self.subTest(message=message), tempfile.TemporaryDirectory() as folder:
-                self.tables(folder, orders, objects)
+                self.tables(folder, orders, objects, *heroes)
                 status, output = self.run_script("--check", folder)
                 self.assertEqual(status, 1)
                 self.assertIn(message, output)

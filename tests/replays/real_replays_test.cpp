@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,80 @@ TEST(RealReplays, EveryFileLoadsAndItsCommandBlocksWalkToTheirEnds)
     printf("command blocks walked: %lld\n", static_cast<long long>(blocks));
     for (const auto& [range, count] : ranges)
         printf("  %s: %d files\n", range.c_str(), count);
+}
+
+namespace {
+
+// The command blocks with an action, per player, by a walk of the data blocks of
+// its own: the sizes of the later versions' blocks, the time slots' command
+// blocks one by one. False where a block is of no known type.
+bool CommandBlocksByPlayer(const unsigned char* data, int64_t length, bool early, std::map<int, int64_t>* blocks)
+{
+    int64_t at = 0;
+    auto u16 = [&](int64_t i) { return i + 1 < length ? data[i] | data[i + 1] << 8 : -1; };
+    while (at < length) {
+        uint8_t type = data[at++];
+        switch (type) {
+        case 0x00: return true;
+        case 0x17: at += 13; break;
+        case 0x1A:
+        case 0x1B:
+        case 0x1C: at += 4; break;
+        case 0x23: at += 10; break;
+        case 0x2F: at += 8; break;
+        case 0x22: at += 1 + (at < length ? data[at] : 0); break;
+        case 0x20:
+            if (early)
+                at += 1 + (at < length ? data[at] : 0);
+            else
+                at += 3 + u16(at + 1);
+            break;
+        case 0x1E:
+        case 0x1F: {
+            int64_t end = at + 2 + u16(at);
+            if (end > length)
+                return false;
+            for (at += 4; at + 3 <= end; at += 3 + u16(at + 1))
+                if (u16(at + 1) > 0)
+                    ++(*blocks)[data[at]];
+            at = end;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every command block with an action is an entry of its player, whatever it
+// starts with.
+TEST(RealReplays, EveryCommandBlockIsAnEntry)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    int64_t total = 0;
+    for (const fs::path& path : ReplayFiles(folder)) {
+        SCOPED_TRACE(path.string());
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        const ActionList& list = replay.actions;
+        std::map<int, int64_t> walked, listed;
+        ASSERT_TRUE(CommandBlocksByPlayer(list.stream, list.cursor - list.stream,
+                                          replay.file->format.actions == ActionSet::Early, &walked));
+        for (int32_t i = 0; i < list.count; ++i)
+            if (list.entries[i].blockType == 0x1F)
+                ++listed[list.entries[i].playerId];
+        EXPECT_EQ(listed, walked);
+        for (const auto& [player, count] : listed)
+            total += count;
+    }
+    printf("command blocks listed: %lld\n", static_cast<long long>(total));
 }
 
 // Players, map, duration and version facts of files checked by hand.
@@ -249,6 +324,156 @@ int32_t OrderOffset(ActionSet set, uint8_t id)
 }
 
 }  // namespace
+
+// The named heroes of files read by hand: each learn order of the bytes (the
+// command card's source and the order it gives are one), less those the game
+// refuses (Tranquility clicked 14 times in 706266088.w3g), on the hero whose
+// skill it is, and the Tome of Retraining used at 19:00.
+TEST(RealReplays, HeroesHaveTheSkillsTheBytesShow)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    struct Known {
+        const char* file;
+        const char* player;
+        const char* hero;
+        const char* skills;
+    } const known[] = {
+        {"w3gjs/standard_tomeofretraining_1.w3g", "RomanticHuman", "Hamg", "AHwe1 AHab1 AHwe2 AHab2 retrained AHbz1 AHbz2 AHab1 AHab2"},
+        {"w3gjs/standard_tomeofretraining_1.w3g", "RomanticHuman", "Hmkg", "AHtb1 AHtc1 AHtb2"},
+        {"w3gjs/standard_tomeofretraining_1.w3g", "[OCG]shocker", "Udea", "AUdc1 AUau1 AUdc2 AUau2 AUdc3"},
+        {"w3gjs/standard_tomeofretraining_1.w3g", "[OCG]shocker", "Ulic", "AUfn1 AUdr1 AUfn2 AUdr2 AUfn3"},
+        {"w3gjs/standard_tomeofretraining_1.w3g", "[OCG]shocker", "Nbrn", "ANsi1 ANba1 ANsi2"},
+        {"w3gjs/1448202825.w3g", "Spiral#2483", "Ekee", "AEfn1 AEer1 AEer2"},
+        {"w3gjs/1448202825.w3g", "Spiral#2483", "Nngs", "ANfa1"},
+        {"w3gjs/1448202825.w3g", "ThundeR#31281", "Hamg", "AHwe1 AHab1 AHwe2 AHwe3 AHab2"},
+        {"w3gjs/1448202825.w3g", "ThundeR#31281", "Hmkg", ""},
+        {"w3gjs/replay1.w3g", "ikbencool", "Hamg", "AHwe1 AHab1 AHwe2 AHab2 AHwe3 AHab3"},
+        {"w3gjs/replay1.w3g", "ikbencool", "Hmkg", "AHtb1 AHbh1 AHtb2 AHbh2 AHtc1"},
+        {"w3gjs/replay1.w3g", "ikbencool", "Hpal", "AHhb1 AHds1 AHhb2 AHds2"},
+        {"w3gjs/replay1.w3g", "Lovelie", "Udea", "AUdc1 AUau1 AUdc2 AUau2"},
+        {"w3gjs/replay1.w3g", "Lovelie", "Ulic", "AUfn1 AUdr1 AUdr2 AUfn2 AUdr3"},
+        {"w3gjs/replay1.w3g", "Lovelie", "Nbrn", "ANsi1 ANba1 ANsi2"},
+        {"w3gjs/706266088.w3g", "NightSix#21974", "Ofar", "AOsf1 AOcl1 AOsf2 AOcl2 AOcl3 AOsf3 AOeq1 AOfs1"},
+        {"w3gjs/706266088.w3g", "NightSix#21974", "Oshd", "AOsw1 AOhw1 AOsw2 AOhw2 AOsw3 AOhw3 AOvd1"},
+        {"w3gjs/706266088.w3g", "MoonBG#2918", "Ekee", "AEfn1 AEer1 AEfn2 AEer2 AEer3 AEtq1"},
+        {"w3gjs/706266088.w3g", "MoonBG#2918", "Nalc", "ANab1 ANhs1 ANhs2 ANab2 ANab3"},
+        {"w3gjs/706266088.w3g", "MoonBG#2918", "Edem", "AEev1 AEmb1 AEev2"},
+    };
+    std::map<std::string, std::vector<std::string>> expected, told;
+    for (const Known& k : known)
+        expected[k.file].push_back(std::string(k.player) + " " + k.hero + ": " + k.skills);
+    for (const auto& [file, heroes] : expected) {
+        SCOPED_TRACE(file);
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, (fs::path(folder) / file).string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        std::vector<std::string> lines;
+        for (const PlayerStory& player : replay.story.players) {
+            const PlayerRecord* record = FindPlayer(&replay, player.playerId);
+            for (const HeroStory& hero : player.heroes) {
+                std::string skills;
+                size_t retrained = 0;
+                for (const ObjectStep& skill : hero.skills) {
+                    for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
+                        skills += skills.empty() ? "retrained" : " retrained";
+                    skills += (skills.empty() ? "" : " ") + std::string(skill.object) + std::to_string(skill.level);
+                }
+                lines.push_back(std::string(record != nullptr && record->name != nullptr ? record->name : "") + " " +
+                                hero.object + ": " + skills);
+            }
+        }
+        EXPECT_EQ(lines, heroes);
+    }
+}
+
+// No train or research of a build order is ordered again within 3 s of the step
+// before it of the same object: those orders are in its step.
+TEST(RealReplays, NoStepRepeatsWithinThreeSeconds)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    int64_t steps = 0, merged = 0;
+    for (const fs::path& path : ReplayFiles(folder)) {
+        SCOPED_TRACE(path.string());
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok);
+        for (const PlayerStory& player : replay.story.players) {
+            std::map<std::string, uint32_t> last;  // verb and object -> the time of its last order
+            for (const ObjectStep& step : player.buildOrder) {
+                ++steps;
+                merged += step.orders - 1;
+                if (strcmp(step.verb, "train") != 0 && strcmp(step.verb, "research") != 0)
+                    continue;
+                std::string key = std::string(step.verb) + " " + step.object;
+                auto before = last.find(key);
+                if (before != last.end()) {
+                    EXPECT_GT(step.timeMs - before->second, 3000u) << key << " at " << step.timeMs;
+                }
+                last[key] = step.timeMs;
+            }
+        }
+    }
+    printf("build-order steps: %lld, holding %lld orders more\n", static_cast<long long>(steps),
+           static_cast<long long>(merged));
+}
+
+// The custom maps' games: those where a quarter or more of a player's distinct
+// object ids are the map's own. w3gjs/sample.w3g, a melee game on a map that
+// gives random heroes, orders h001 and two more such ids among some forty: it is
+// none.
+TEST(RealReplays, TheCustomMapsAreTheseAndNoOthers)
+{
+    const char* folder = Folder();
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of real replays (VESMARK_REPLAYS)";
+    const std::set<std::string> custom = {
+        "dota-replays-a/2020-02-19_23_51.w3g",
+        "dota-replays-a/jingcai.w3g",
+        "dota-replays-a/replay.w3g",
+        "dota-replays-b/dsaf3241_ID369_20-05-09-23-45.w3g",
+        "fate-replay-parser/Sample1.w3g",
+        "fate-west/Fate_Another_Replay_01_25_2021_01_34_00.w3g",
+        "fate-west/Fate_Another_Replay_01_28_2021_04_48_00.w3g",
+        "juvian-parser/dirk.w3g",
+        "juvian-parser/frozen.w3g",
+        "juvian-parser/test.w3g",
+        "kittywork/w3c-20250511132852.w3g",
+        "kittywork/w3c-20250511141650.w3g",
+        "kittywork/w3c-20250511145524.w3g",
+        "kittywork/w3c-20250511151824.w3g",
+        "replay-api/LastReplay.w3g",
+        "w3g-info/11151616.w3g",
+        "w3g-info/11151801.w3g",
+        "w3g-info/11151811.w3g",
+        "w3g-info/11379705.w3g",
+        "w3g-net/DS_MIXED_501._gogo.w3g",
+        "w3g-net/LastReplay__1.w3g",
+        "w3g-net/replay.w3g",
+        "w3gjs/TempReplay.w3g",
+        "w3gjs/reforged_metadata_ghostplayer.w3g",
+        "warcrumb/lotr.w3g",
+        "warcrumb/refTower.w3g",
+    };
+    std::set<std::string> told;
+    for (const fs::path& path : ReplayFiles(folder)) {
+        Replay replay;
+        testing::internal::CaptureStderr();
+        bool ok = LoadReplay(&replay, path.string().c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << path;
+        if (replay.actions.PlaysCustomMap())
+            told.insert(fs::relative(path, folder).generic_string());
+    }
+    EXPECT_EQ(told, custom);
+}
 
 // Rows of files of every version checked by hand: time, player, name and text.
 TEST(RealReplays, KnownEntriesShowWhatTheyHold)

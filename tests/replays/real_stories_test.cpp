@@ -141,15 +141,18 @@ TEST(RealStories, ChatLeavesTimelinesAndFlagsHold)
             lateCommands += player.leftMs > leaveRecord[player.playerId];
         }
 
-        // The results agree with the map's flags.
+        // The results agree with the map's flags, unless they give wins to two
+        // teams: then none is told.
         bool flagged = false;
+        bool conflicting = strcmp(story.winner.rule, "conflicting") == 0;
         for (const auto& [id, flag] : story.mmd.flags) {
             if (flag != "winner" && flag != "loser")
                 continue;
             flagged = true;
             for (const PlayerStory& player : story.players) {
-                if (player.playerId == id) {
-                    EXPECT_EQ(GameResultName(player.result), std::string(flag == "winner" ? "win" : "loss")) << id;
+                if (player.playerId == id && !player.observer) {
+                    EXPECT_EQ(GameResultName(player.result),
+                              std::string(conflicting ? "unknown" : flag == "winner" ? "win" : "loss")) << id;
                 }
             }
         }
@@ -211,10 +214,10 @@ TEST(RealStories, KnownGamesHaveTheirResults)
         {"w3gjs/reforged1.w3g", 1, "last team standing", "unknown win loss"},
         {"w3gjs/reforged_release.w3g", 0, "last team standing", "unknown win loss"},
         // Untold: wins recorded on both teams.
-        {"iggyfisk-w3gjs/ReforgedNEPatch.w3g", -1, "",
+        {"iggyfisk-w3gjs/ReforgedNEPatch.w3g", -1, "conflicting",
          "unknown unknown unknown unknown unknown unknown unknown unknown unknown"},
-        // The map flags all four players of a 2v2 as winners.
-        {"w3gjs/999.w3g", -1, "", "win win win win"},
+        // The map flags all four players of a 2v2 as winners: no result stands.
+        {"w3gjs/999.w3g", -1, "conflicting", "unknown unknown unknown unknown"},
     };
     for (const Game& game : games) {
         SCOPED_TRACE(game.file);

@@ -7,6 +7,8 @@
 
 #include "Replay.h"
 #include "VersionWriter.h"
+#include "base/Text.h"
+#include "names/EntryTexts.h"
 #include "story/TellStory.h"
 
 using fixture::Bytes;
@@ -191,7 +193,7 @@ TEST(Story, LeaveResultsAndTheWinnerRule)
         {"a win spreads to the team", {0, 0, 1, 1}, {{3, 0x07, 100}, {4, 0x07, 100}, {1, 0x09, 100}}, "win win loss loss", 0, "leave results"},
         {"the winner's teammate leaving after the win keeps it", {0, 0, 1, 1}, {{3, 0x0D, 100}, {4, 0x0D, 100}, {1, 0x09, 100}, {2, 0x07, 100}}, "win win loss loss", 0, "leave results"},
         {"a loss before the win stands", {0, 0, 1}, {{2, 0x07, 100}, {1, 0x09, 100}}, "win loss loss", 0, "leave results"},
-        {"wins told on two teams", {0, 0, 1, 1}, {{1, 0x09, 100}, {3, 0x09, 0}}, "unknown unknown unknown unknown", -1, ""},
+        {"wins told on two teams", {0, 0, 1, 1}, {{1, 0x09, 100}, {3, 0x09, 0}}, "unknown unknown unknown unknown", -1, "conflicting"},
         {"one of a team still in", {0, 0, 1, 1}, {{3, 0x07, 100}, {1, 0x0B, 100}}, "unknown unknown unknown unknown", -1, ""},
         {"observers' wins are no team's", {0, 1, 12}, {{2, 0x07, 100}, {3, 0x09, 0}, {1, 0x0B, 100}}, "win loss unknown", 0, "last team standing"},
     };
@@ -252,7 +254,7 @@ TEST(Story, CountedActionsAndTheirKinds)
         uint32_t counted;
         uint32_t ActionBreakdown::*kind;  // where all of them go
         char range;
-        uint32_t listed = 1;  // entries: a block a menu opens is none
+        uint32_t listed = 1;  // entries: a block a menu opens is one too
     } const cases[] = {
         {"right click", Order(0x12, 0x000D0003), 1, &ActionBreakdown::rightClick, 'E'},
         {"a spell", Order(0x11, fixture::BuiltInOrder(0x00EE)), 1, &ActionBreakdown::ability, 'E'},
@@ -270,7 +272,7 @@ TEST(Story, CountedActionsAndTheirKinds)
         {"assign group", ByteWriter().U8(0x17).U8(1).U16(1).U32(5).U32(5).Get(), 1, &ActionBreakdown::hotkeyAssign,
          'E'},
         {"select group", {0x18, 0x01, 0x03}, 1, &ActionBreakdown::hotkeySelect, 'E'},
-        {"escape and a hero menu", Join({escape, heroMenu}), 2, &ActionBreakdown::other, 'E', 0},
+        {"escape and a hero menu", Join({escape, heroMenu}), 2, &ActionBreakdown::other, 'E', 1},
         {"ground item, revival, queue",
          Join({ByteWriter().U8(0x1C).U8(4).U32(1).U32(1).Get(), ByteWriter().U8(0x1D).U32(1).U32(1).Get(),
                ByteWriter().U8(0x1E).U8(0).U32(Code("hpea")).Get()}),
@@ -308,6 +310,48 @@ TEST(Story, CountedActionsAndTheirKinds)
                   player.counted);
         // The classic count stays one per listed entry.
         EXPECT_EQ(game.replay.players[0]->actionCount, c.listed);
+    }
+}
+
+// Real blocks (w3gjs/reforged2010.w3g, player 2 at 286,889 ms, and its like) that
+// end their time slot: listed, named by what the player did, counted in full.
+TEST(Story, ABlockThatStartsWithTheGamesBookkeepingIsAnEntryOfWhatFollows)
+{
+    const Bytes subgroupTrain = {0x1A, 0x19, 0x77, 0x6F, 0x74, 0x68, 0x1A, 0x95, 0x00, 0x00, 0x1A, 0x95, 0x00,
+                                 0x00, 0x7B, 0x1A, 0x95, 0x00, 0x00, 0x1A, 0x95, 0x00, 0x00, 0x65, 0x75, 0x71,
+                                 0x41, 0x61, 0x65, 0x70, 0x68, 0x10, 0x42, 0x00, 0x61, 0x65, 0x70, 0x68, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    struct Case {
+        const char* name;
+        Bytes block;
+        const char* action;
+        const char* parameters;
+        uint32_t counted;
+        size_t steps;
+    } const cases[] = {
+        {"pre-subselection, subgroup, command card, train", subgroupTrain, "Train",
+         "Peasant (hpea); subgroup Town Hall (htow)", 1, 1},
+        {"bookkeeping alone keeps its first verb", Bytes(subgroupTrain.begin(), subgroupTrain.begin() + 14),
+         "Pre-Subselection", "subgroup Town Hall (htow)", 0, 0},
+        {"a menu", {0x66}, "Open Hero Menu", "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersionedReplayPlan plan = Players({0, 1}, 'F');
+        VersionedDataWriter data;
+        data.StartBlocks().TimeSlot(0x1F, 100, {CommandBlock(1, c.block)}).Raw({0x00});
+        plan.data = data.Get();
+        Loaded game;
+        Load(&game, plan);
+        ASSERT_TRUE(game.ok);
+        ASSERT_EQ(game.replay.actions.count, 1);
+        EntryText name, parameters;
+        EXPECT_STREQ(ActionName(&game.replay.actions.entries[0], &name), c.action);
+        EXPECT_STREQ(FormatParameters(&game.replay.actions.entries[0], &parameters), c.parameters);
+        const PlayerStory& host = Player(game.replay, 1);
+        EXPECT_EQ(host.counted, c.counted);
+        EXPECT_EQ(host.breakdown.train, c.steps);
+        EXPECT_EQ(host.buildOrder.size(), c.steps);
     }
 }
 
@@ -391,6 +435,132 @@ TEST(Story, BuildOrderHeroesSkillsAndItems)
     EXPECT_STREQ(host.items[0].object, "phea");
 }
 
+// Heroes as the game has them: whose skill a learn is, the learns the game
+// refuses, a Tome of Retraining, a hero the map gives. Each block comes 100 ms
+// after the one before.
+TEST(Story, HeroesLearnTheirOwnSkillsWithinTheGamesLimits)
+{
+    // w3gjs/1448202825.w3g at 380,830 ms: the command card's source, then the
+    // learn of Frost Arrows (ANfa).
+    const Bytes frostArrows = {0x7B, 0x9E, 0x52, 0x00, 0x00, 0x72, 0x8D, 0x00, 0x00, 0x72, 0x65, 0x48,
+                               0x41, 0x61, 0x66, 0x4E, 0x41, 0x10, 0x42, 0x00, 0x61, 0x66, 0x4E, 0x41,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    auto learn = [](const char (&skill)[5]) { return Order(0x10, Code(skill), 'F'); };
+    auto summon = [](const char (&hero)[5]) { return Order(0x10, Code(hero), 'F'); };
+    const Bytes selectKeeper = Join({Selection(1, 2), Subgroup(Code("Ekee"))});
+    const Bytes selectArchmage = Join({Selection(1, 1), Subgroup(Code("Hamg"))});
+    const Bytes useSlot = Order(0x10, 0x000D0028, 'F');
+    struct Case {
+        const char* name;
+        std::vector<Bytes> blocks;
+        const char* heroes;  // hero@ms (points): skill+level ..., "retrained@ms"
+    } const cases[] = {
+        {"two heroes selected and a skill of the second", {summon("Ekee"), summon("Nngs"), selectKeeper, frostArrows},
+         "Ekee@100 (0); Nngs@200 (1): ANfa1"},
+        {"a fourth learn click and a second ultimate",
+         {summon("Ekee"), learn("AEer"), learn("AEer"), learn("AEer"), learn("AEer"), learn("AEtq"), learn("AEtq")},
+         "Ekee@100 (4): AEer1 AEer2 AEer3 AEtq1"},
+        {"a retraining: the tome bought, then an item used with the hero selected",
+         {summon("Hamg"), learn("AHbz"), selectArchmage, useSlot, learn("AHbz"), Order(0x12, Code("tret"), 'F'),
+          selectArchmage, useSlot, learn("AHwe"), useSlot},
+         "Hamg@100 (1): AHbz1 AHbz2 retrained@800 AHwe1"},
+        {"a tome used with no hero of his selected", {summon("Hamg"), learn("AHbz"), Order(0x12, Code("tret"), 'F'),
+          Join({Selection(1, 1), Subgroup(Code("hfoo"))}), useSlot, learn("AHbz")},
+         "Hamg@100 (2): AHbz1 AHbz2"},
+        {"a hero the map gives, told by his first skill", {learn("AHtb"), learn("AHtc")},
+         "Hmkg@100 (2): AHtb1 AHtc1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersionedReplayPlan plan = Players({0, 1}, 'F');
+        VersionedDataWriter data;
+        data.StartBlocks();
+        for (const Bytes& block : c.blocks)
+            data.TimeSlot(0x1F, 100, {CommandBlock(1, block)});
+        data.Raw({0x00});
+        plan.data = data.Get();
+        Loaded game;
+        Load(&game, plan);
+        ASSERT_TRUE(game.ok);
+        std::string told;
+        for (const HeroStory& hero : Player(game.replay, 1).heroes) {
+            told += std::string(told.empty() ? "" : "; ") + hero.object + "@" + std::to_string(hero.timeMs) + " (" +
+                    std::to_string(hero.skillPoints) + ")";
+            std::string skills;
+            size_t retrained = 0;
+            for (const ObjectStep& skill : hero.skills) {
+                for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
+                    skills += " retrained@" + std::to_string(hero.retrainings[retrained]);
+                skills += " " + std::string(skill.object) + std::to_string(skill.level);
+            }
+            if (!skills.empty())
+                told += ":" + skills;
+        }
+        EXPECT_EQ(told, c.heroes);
+    }
+}
+
+// Build orders as a player tells them: an order given again within 3 s of the
+// last of its step is that step, a unit taken out of a queue takes one order off,
+// a levelled upgrade names its level.
+TEST(Story, BuildOrderStepsAsThePlayerTellsThem)
+{
+    // wc3-replay-parser-web/example1.w3g at 3,009 ms: an Altar of Elders placed
+    // at (-3296, -4256).
+    const Bytes altar = {0x11, 0x04, 0x00, 0x65, 0x74, 0x61, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x4E, 0xC5, 0x00, 0x00, 0x85, 0xC5};
+    Bytes altarAside = altar;
+    altarAside[17] = 0x4A;  // x = -3232
+    const Bytes altarCard = Order(0x10, Code("eate"), 'F');  // chosen on the card: no place
+    const Bytes peasant = Order(0x10, Code("hpea"), 'F');
+    const Bytes unqueue = ByteWriter().U8(0x1E).U8(0).U32(Code("hpea")).Get();
+    const Bytes swords = Order(0x10, Code("Rhme"), 'F');
+    struct Timed {
+        uint16_t afterMs;
+        Bytes block;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Timed> blocks;
+        const char* steps;
+    } const cases[] = {
+        {"a build clicked again at its place, on the card, and after 3 s",
+         {{100, altarCard}, {100, altar}, {2900, altar}, {3001, altar}},
+         "build eate@100 x3; build eate@6101 x1"},
+        {"a build 64 units aside is another", {{100, altar}, {100, altarAside}, {100, altar}},
+         "build eate@100 x2; build eate@200 x1"},
+        {"trains 2 s apart are one step", {{100, peasant}, {2000, peasant}, {2000, peasant}, {3001, peasant}},
+         "train hpea@100 x3; train hpea@7101 x1"},
+        {"units taken out of the queue", {{100, peasant}, {100, peasant}, {100, unqueue}, {5000, peasant}, {100, unqueue}},
+         "train hpea@100 x1"},
+        {"a levelled upgrade names its level",
+         {{100, swords}, {4000, swords}, {4000, swords}, {4000, swords}},
+         "research Rhme@100 x1 level 1 Iron Forged Swords; research Rhme@4100 x1 level 2 Steel Forged Swords; "
+         "research Rhme@8100 x1 level 3 Mithril Forged Swords; research Rhme@12100 x1 level 4 Mithril Forged Swords"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VersionedReplayPlan plan = Players({0, 1}, 'F');
+        VersionedDataWriter data;
+        data.StartBlocks();
+        for (const Timed& block : c.blocks)
+            data.TimeSlot(0x1F, block.afterMs, {CommandBlock(1, block.block)});
+        data.Raw({0x00});
+        plan.data = data.Get();
+        Loaded game;
+        Load(&game, plan);
+        ASSERT_TRUE(game.ok);
+        std::string told;
+        for (const ObjectStep& step : Player(game.replay, 1).buildOrder) {
+            told += std::string(told.empty() ? "" : "; ") + step.verb + " " + step.object + "@" +
+                    std::to_string(step.timeMs) + " x" + std::to_string(step.orders);
+            if (step.level > 0)
+                told += " level " + std::to_string(step.level) + " " + step.objectName;
+        }
+        EXPECT_EQ(told, c.steps);
+    }
+}
+
 // The game turns out a custom map's only at a later order: what the first ones
 // made is not told by the game's names either.
 TEST(Story, ACustomMapToldLateNamesNothing)
@@ -407,8 +577,18 @@ TEST(Story, ACustomMapToldLateNamesNothing)
     ASSERT_TRUE(game.ok);
     EXPECT_TRUE(game.replay.actions.PlaysCustomMap());
     const PlayerStory& host = Player(game.replay, 1);
-    EXPECT_TRUE(host.buildOrder.empty());
-    EXPECT_TRUE(host.heroes.empty());
+    // By id with neutral verbs.
+    ASSERT_EQ(host.buildOrder.size(), 2u);
+    EXPECT_STREQ(host.buildOrder[0].verb, "order");
+    EXPECT_STREQ(host.buildOrder[0].object, "hpea");
+    EXPECT_EQ(host.buildOrder[0].objectName, "");
+    EXPECT_STREQ(host.buildOrder[1].verb, "hero");
+    ASSERT_EQ(host.heroes.size(), 1u);
+    EXPECT_STREQ(host.heroes[0].object, "Hamg");
+    EXPECT_EQ(host.heroes[0].objectName, "");
+    ASSERT_EQ(host.heroes[0].skills.size(), 1u);
+    EXPECT_STREQ(host.heroes[0].skills[0].verb, "skill");
+    EXPECT_STREQ(host.heroes[0].skills[0].object, "AHbz");
     EXPECT_EQ(host.counted, 3u);
     EXPECT_EQ(host.breakdown.ability, 3u);
     EXPECT_EQ(host.apmTimeline, (std::vector<uint32_t>{3}));
@@ -483,6 +663,42 @@ TEST(Story, MmdVariablesValuesEventsAndFlags)
     EXPECT_STREQ(game.replay.story.winner.rule, "w3mmd");
     // The game cache is no counted action.
     EXPECT_EQ(Player(game.replay, 1).counted, 0u);
+}
+
+// One verdict per player: the rules' result, and beside it how he left, never
+// the leave record's win or loss words; an observer gets no result; wins given to
+// two teams (the flags of w3gjs/999.w3g) tell none.
+TEST(Story, OneVerdictPerPlayer)
+{
+    VersionedReplayPlan plan = Players({0, 0, 1, 1, 12});
+    VersionedDataWriter data;
+    data.StartBlocks()
+        .TimeSlot(0x1F, 100, {CommandBlock(1, Join({Mmd(0, "FlagP 0 winner"), Mmd(1, "FlagP 1 winner"),
+                                                   Mmd(2, "FlagP 2 winner"), Mmd(3, "FlagP 3 winner")}))})
+        .LeaveGame(2, 0x01, 0x07)  // "lost", while his map flags him a winner
+        .LeaveGame(3, 0x01, 0x01)
+        .LeaveGame(5, 0x01, 0x09)  // an observer's "won"
+        .TimeSlot(0x1F, 100, {})
+        .LeaveGame(1, 0x0C, 0x09)
+        .LeaveGame(4, 0x0C, 0x07)  // still in when the saver's game closed
+        .Raw({0x00});
+    plan.data = data.Get();
+    Loaded game;
+    Load(&game, plan);
+    ASSERT_TRUE(game.ok);
+    const GameStory& story = game.replay.story;
+    EXPECT_EQ(story.settings.saver, "P1");
+    EXPECT_TRUE(Player(game.replay, 4).left);
+    EXPECT_EQ(Results(game.replay), "unknown unknown unknown unknown unknown");
+    EXPECT_FALSE(story.winner.known);
+    EXPECT_STREQ(story.winner.rule, "conflicting");
+    std::string hows;
+    for (const PlayerStory& player : story.players)
+        hows += std::string(hows.empty() ? "" : " ") + LeaveHowName(player.leave);
+    EXPECT_EQ(hows, "saver left disconnected stayed left");
+    EXPECT_EQ(Player(game.replay, 2).leaveReason, "lost");  // kept as the record says
+    EXPECT_TRUE(Player(game.replay, 5).observer);
+    EXPECT_FALSE(Player(game.replay, 4).observer);
 }
 
 TEST(Story, MmdFlagsOverruleTheLeaveRecords)

@@ -349,7 +349,7 @@ TEST(VersionedData, EachVersionHasItsBlockTable)
     }
 }
 
-TEST(VersionedData, EscapeTheMenusAndASubgroupThatEndsItsSlotAreNotListed)
+TEST(VersionedData, EveryCommandBlockIsListedMenusAndSubgroupsThatEndTheirSlotToo)
 {
     auto idsOf = [](char range, const std::vector<Bytes>& commands) {
         VersionedReplayPlan plan = TwoPlayers(range);
@@ -364,13 +364,13 @@ TEST(VersionedData, EscapeTheMenusAndASubgroupThatEndsItsSlotAreNotListed)
     Bytes preSubgroup = {0x1A};  // from 1.14b the game puts it before each subgroup
     preSubgroup.insert(preSubgroup.end(), subgroupE.begin(), subgroupE.end());
     EXPECT_EQ(idsOf('A', {block({0x61}), block({0x65}), block({0x66}), block(menuA), block(subgroupA)}),
-              (std::vector<int>{0x67}));
+              (std::vector<int>{0x61, 0x65, 0x66, 0x67, 0x19}));
     EXPECT_EQ(idsOf('E', {block({0x61}), block({0x66}), block({0x67}), block(trackable), block(subgroupE),
                           block(Select(1))}),
-              (std::vector<int>{0x65, 0x19, 0x16}));
-    EXPECT_EQ(idsOf('E', {block(preSubgroup), block(Select(1)), block(preSubgroup)}), (std::vector<int>{0x1A, 0x16}));
+              (std::vector<int>{0x61, 0x66, 0x67, 0x65, 0x19, 0x16}));
+    EXPECT_EQ(idsOf('E', {block(preSubgroup), block(Select(1)), block(preSubgroup)}), (std::vector<int>{0x1A, 0x16, 0x1A}));
     EXPECT_EQ(idsOf('E', {block(Select(1)), block({0x1A})}), (std::vector<int>{0x16, 0x1A}))
-        << "a pre-subselection alone is no subgroup selection";
+        << "a pre-subselection alone";
 }
 
 TEST(ActionNumbering, TheMetadataRecordOrTheWalkTellsThe202Numbering)

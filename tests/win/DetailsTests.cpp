@@ -122,7 +122,8 @@ GameStory HandMadeStory()
     moon.playerId = 2;
     moon.left = true;
     moon.leftMs = 20000;
-    moon.leaveReason = "left";
+    moon.leaveReason = "lost";  // his record's words: the window shows how he left
+    moon.leave = LeaveHow::Left;
     moon.result = GameResult::Loss;
     moon.counted = 5;
     moon.apmPresent = 15;
@@ -131,6 +132,7 @@ GameStory HandMadeStory()
 
     PlayerStory watcher;
     watcher.playerId = 4;
+    watcher.observer = true;
     story.players = {grubby, moon, watcher};
     return story;
 }
@@ -302,9 +304,9 @@ std::vector<MenuItemSeen> MenuItems(HMENU menu)
 // ---- the expected texts ---------------------------------------------------------
 
 const Rows kResults = {
-    {L"Grubby", L"1", L"1", L"Orc", L"Win", L"", L"", L"40", L"80"},
+    {L"Grubby", L"1", L"1", L"Orc", L"Win", L"", L"stayed", L"40", L"80"},
     {L"\u041c\u0443\u043d", L"2", L"2", L"Night Elf", L"Loss", L"00:00:20", L"left", L"5", L"15"},
-    {L"Watcher", L"-", L"3", L"Observer", L"Unknown", L"", L"", L"0", L"0"},
+    {L"Watcher", L"-", L"3", L"Observer", L"", L"", L"stayed", L"0", L"0"},
 };
 const Rows kChat = {
     {L"Lobby", L"\u041c\u0443\u043d", L"All", L"glhf"},
@@ -684,9 +686,8 @@ TEST_F(DetailsWindow, ShowsTheStoryTheLoadTold)
         EXPECT_EQ(ids.substr(ids.size() > 40 + 8 ? 8 + 32 : 0),
                   L"; map SHA-1 a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3; map checksum 12345678");
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_RESULTS)),
-                  (Rows{{L"Grubby", L"1", L"1", L"Orc", L"Win", L"00:01:06", L"won", L"2", L"1"},
-                        {L"Moon", L"2", L"2", L"Night Elf", L"Loss", L"00:01:05", L"lost (buildings destroyed)", L"0",
-                         L"0"}}));
+                  (Rows{{L"Grubby", L"1", L"1", L"Orc", L"Win", L"00:01:06", L"saver", L"2", L"1"},
+                        {L"Moon", L"2", L"2", L"Night Elf", L"Loss", L"00:01:05", L"left", L"0", L"0"}}));
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_CHAT)),
                   (Rows{{L"00:00:02", L"Grubby", L"All", L"gl hf"}, {L"00:00:05", L"Moon", L"Allies", L"he has barracks"}}));
         EXPECT_EQ(RowsOf(GetDlgItem(details, IDC_DETAILS_BUILD)),
