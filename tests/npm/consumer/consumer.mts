@@ -4,7 +4,7 @@ import vesmark, { parse, ReplayError, type Game, type Player, type ParseOptions 
 export async function players(bytes: Uint8Array): Promise<string[]> {
   const options: ParseOptions = { name: "game.w3g", summary: true, onDiagnostics: (text) => text.length };
   const game: Game = await parse(bytes, options);
-  const winner: number | undefined = game.winner?.team;
+  const winner: number | null | undefined = game.winner?.team;  // null: wins told on two teams
   const first: Player | undefined = game.players[0];
   const left: number | null | undefined = first?.leftMs;
   const parts = (game.actions ?? []).flatMap((action) => action.parts ?? []).map((part) => part.target);
