@@ -114,8 +114,10 @@ struct ObjectOrder {
 // A build, train or research ordered again within this time of the last order
 // of its step is the same step: players click twice while the game answers.
 const uint32_t kRepeatMs = 3000;
-// A build placed again within this distance (game units) is the same build.
-const float kSamePlace = 2.0f;
+// A build placed again within two cells of the placement grid (32 game units a
+// cell) is the same build: players nudge a building they are placing, and no
+// other building fits that close (the smallest stands on 2 by 2 cells).
+const float kSamePlace = 2 * 32.0f;
 
 float RealOf(uint32_t bits)
 {

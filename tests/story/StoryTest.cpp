@@ -510,7 +510,9 @@ TEST(Story, BuildOrderStepsAsThePlayerTellsThem)
     const Bytes altar = {0x11, 0x04, 0x00, 0x65, 0x74, 0x61, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                          0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x4E, 0xC5, 0x00, 0x00, 0x85, 0xC5};
     Bytes altarAside = altar;
-    altarAside[17] = 0x4A;  // x = -3232
+    altarAside[17] = 0x4A;  // x = -3232: nudged by two cells of the placement grid
+    Bytes altarApart = altar;
+    altarApart[17] = 0x46;  // x = -3168: where another building could stand
     const Bytes altarCard = Order(0x10, Code("eate"), 'F');  // chosen on the card: no place
     const Bytes peasant = Order(0x10, Code("hpea"), 'F');
     const Bytes unqueue = ByteWriter().U8(0x1E).U8(0).U32(Code("hpea")).Get();
@@ -527,7 +529,9 @@ TEST(Story, BuildOrderStepsAsThePlayerTellsThem)
         {"a build clicked again at its place, on the card, and after 3 s",
          {{100, altarCard}, {100, altar}, {2900, altar}, {3001, altar}},
          "build eate@100 x3; build eate@6101 x1"},
-        {"a build 64 units aside is another", {{100, altar}, {100, altarAside}, {100, altar}},
+        {"a build nudged 64 units aside is the same", {{100, altar}, {100, altarAside}, {100, altar}},
+         "build eate@100 x3"},
+        {"a build 128 units aside is another", {{100, altar}, {100, altarApart}, {100, altar}},
          "build eate@100 x2; build eate@200 x1"},
         {"trains 2 s apart are one step", {{100, peasant}, {2000, peasant}, {2000, peasant}, {3001, peasant}},
          "train hpea@100 x3; train hpea@7101 x1"},
