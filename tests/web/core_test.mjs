@@ -11,6 +11,7 @@ import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { before, describe, test } from "node:test";
+import { realReplays } from "../npm/inputs.mjs";
 
 const need = (name) => {
   const value = process.env[name];
@@ -99,17 +100,7 @@ describe("the CLI's fixtures", () => {
 });
 
 describe("the real replays", () => {
-  const folder = process.env.VESMARK_REPLAYS;
-  const files = [];
-  const walk = (dir) => {
-    for (const entry of fs.readdirSync(dir, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1))) {
-      const at = path.join(dir, entry.name);
-      if (entry.isDirectory()) walk(at);
-      else if (/\.(w3g|nwg)$/i.test(entry.name)) files.push(path.relative(folder, at));
-    }
-  };
-  if (folder && fs.existsSync(folder)) walk(folder);
-  else console.log("# no real replays (VESMARK_REPLAYS): only the fixtures are compared");
+  const { folder, files } = realReplays();
 
   test("every replay gives the CLI's document", { skip: files.length === 0 && "no real replays" }, () => {
     for (const file of files) same(folder, file);
