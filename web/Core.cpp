@@ -3,8 +3,10 @@
 // data, or the CLI's failure text, out.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Load.h"
@@ -103,10 +105,18 @@ EMSCRIPTEN_KEEPALIVE const char* vesmark_text() { return handed.data(); }
 // one-byte strings JSON.parse reads faster.
 EMSCRIPTEN_KEEPALIVE int vesmark_text_ascii()
 {
-    unsigned char any = 0;
-    for (char c : handed)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    // Eight bytes a step: the text of a long game runs to tens of megabytes.
+    const char* at = handed.data();
+    const char* end = at + handed.size();
+    uint64_t any = 0;
+    for (; end - at >= 8; at += 8) {
+        uint64_t word;
+        memcpy(&word, at, 8);
+        any |= word;
+    }
+    for (; at < end; ++at)
+        any |= static_cast<unsigned char>(*at);
+    return (any & 0x8080808080808080ull) == 0;
 }
 EMSCRIPTEN_KEEPALIVE size_t vesmark_text_size() { return handed.size(); }
 EMSCRIPTEN_KEEPALIVE const char* vesmark_diagnostics() { return diagnostics.c_str(); }

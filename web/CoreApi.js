@@ -16,8 +16,7 @@ Module["read"] = function (name, bytes, view, options) {
     HEAPU8.set(bytes, data);
     const loaded = _vesmark_read(namePointer, data, bytes.length, view === "page" ? 1 : 0,
                                  (options && options.summary ? 1 : 0) | (options && options.lenient ? 2 : 0));
-    const at = _vesmark_text();
-    const text = new TextDecoder(_vesmark_text_ascii() ? "latin1" : "utf-8").decode(HEAPU8.subarray(at, at + _vesmark_text_size()));
+    const text = handedText(_vesmark_text(), _vesmark_text_size(), _vesmark_text_ascii());
     const diagnostics = UTF8ToString(_vesmark_diagnostics());
     if (loaded) return { document: text, diagnostics };
     return { error: UTF8ToString(_vesmark_shown_name()) + ": " + text, failure: text, diagnostics };
@@ -27,3 +26,12 @@ Module["read"] = function (name, bytes, view, options) {
     _vesmark_release();
   }
 };
+
+// The text the core handed back, as a string. ASCII alone is taken as Latin-1,
+// whose one-byte strings JSON.parse reads faster; in Node through a Buffer over
+// the heap, a plain copy, where TextDecoder's Latin-1 (windows-1252, byte by
+// byte) takes ten times as long.
+function handedText(at, size, ascii) {
+  if (ENVIRONMENT_IS_NODE && typeof Buffer === "function") return Buffer.from(HEAPU8.buffer, at, size).toString(ascii ? "latin1" : "utf8");
+  return new TextDecoder(ascii ? "latin1" : "utf-8").decode(HEAPU8.subarray(at, at + size));
+}
