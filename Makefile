@@ -194,7 +194,7 @@ bench-wasm: native wasm
 bench-npm: native npm
 	@/usr/bin/python3 scripts/bench-npm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)/npm/vesmark
 
-test: check test-native test-asan test-tsan test-win test-wasm test-npm test-fuzz test-package
+test: check test-native test-release test-asan test-tsan test-win test-wasm test-npm test-fuzz test-package
 
 clean:
 	rm -rf $(BUILD) $(BUILD_RELEASE) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_WIN) $(BUILD_FUZZ) $(BUILD_WASM)
