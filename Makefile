@@ -6,6 +6,7 @@ BUILD_WIN  ?= build-win
 BUILD_FUZZ ?= build-fuzz-smoke
 BUILD_TSAN ?= build-tsan
 BUILD_WASM ?= build-wasm
+BUILD_RELEASE ?= build-release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 REPLAY     ?=
 # The wasm build's JavaScript tools need Debian's node modules (acorn).
@@ -14,10 +15,13 @@ NODE_PATH  ?= /usr/share/nodejs
 ZLIB_SOURCE_DIR ?=
 CHROMIUM   ?= /usr/bin/chromium
 
+# The trees built here treat warnings as errors; a plain `cmake -B build` does not.
+WERROR = -DVESMARK_WERROR=ON
+
 # Wine for the Windows build: a prefix of its own inside the build tree, quiet.
 WINE_ENV = WINEPREFIX=$(abspath $(BUILD_WIN))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps check native asan tsan win wasm fuzz coverage corruption run run-win package test test-native test-asan test-tsan test-win test-wasm test-fuzz test-package bench-wasm npm test-npm bench-npm clean
+.PHONY: all deps check native release asan tsan win wasm fuzz coverage corruption run run-win package test test-native test-release test-asan test-tsan test-win test-wasm test-fuzz test-package bench-wasm npm test-npm bench-npm clean
 
 all: native
 
@@ -30,21 +34,26 @@ check: deps
 	@/usr/bin/python3 scripts/check-stages
 
 native: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# What a packager builds: full optimisation, no debug information.
+release: deps
+	@cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release $(WERROR) >/dev/null
+	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
 asan: deps
-	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DVESMARK_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DVESMARK_SANITIZE=ON $(WERROR) >/dev/null
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 
 # The parallel-load test alone, with ThreadSanitizer.
 tsan: deps
-	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_TSAN=ON >/dev/null
+	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_TSAN=ON $(WERROR) >/dev/null
 	@cmake --build $(BUILD_TSAN) -j $(JOBS)
 
 # The Windows program, cross-built with mingw-w64: $(BUILD_WIN)/ui/vesmark.exe.
 win: deps
-	@cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
 	@cmake --build $(BUILD_WIN) -j $(JOBS)
 
 # The browser's core and page with Debian's emscripten, single-threaded and
@@ -53,7 +62,7 @@ win: deps
 wasm: deps
 	@command -v emcmake >/dev/null || { echo "make wasm: no emcmake: install Debian's emscripten (scripts/install-deps)" >&2; exit 1; }
 	@zlib="$(ZLIB_SOURCE_DIR)"; [ -n "$$zlib" ] || zlib=$$(scripts/zlib-source $(BUILD_WASM)/zlib) || exit 1; \
-	  NODE_PATH=$(NODE_PATH) emcmake cmake -S . -B $(BUILD_WASM) -DCMAKE_BUILD_TYPE=Release -DVESMARK_ISAL=OFF \
+	  NODE_PATH=$(NODE_PATH) emcmake cmake -S . -B $(BUILD_WASM) -DCMAKE_BUILD_TYPE=Release -DVESMARK_ISAL=OFF $(WERROR) \
 	    -DZLIB_SOURCE_DIR="$$(cd "$$zlib" && pwd)" >/dev/null
 	@NODE_PATH=$(NODE_PATH) cmake --build $(BUILD_WASM) -j $(JOBS)
 
@@ -83,7 +92,7 @@ $(BUILD_WIN)/wineprefix/.ready:
 
 # The fuzz targets with libFuzzer (clang); scripts/fuzz runs them for longer.
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_FUZZ=ON >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESMARK_FUZZ=ON $(WERROR) >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
 
 # Line and branch coverage of the tests and the fuzz corpus (clang), per stage
@@ -119,6 +128,9 @@ run-win: win $(BUILD_WIN)/wineprefix/.ready
 
 test-native: native
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-release: release
+	@cd $(BUILD_RELEASE) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: asan
 	@cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
@@ -182,7 +194,7 @@ bench-wasm: native wasm
 bench-npm: native npm
 	@/usr/bin/python3 scripts/bench-npm $(BUILD)/cli/vesmark-cli $(BUILD_WASM)/npm/vesmark
 
-test: check test-native test-asan test-tsan test-win test-wasm test-npm test-fuzz test-package
+test: check test-native test-release test-asan test-tsan test-win test-wasm test-npm test-fuzz test-package
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_WIN) $(BUILD_FUZZ) $(BUILD_WASM)
+	rm -rf $(BUILD) $(BUILD_RELEASE) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_WIN) $(BUILD_FUZZ) $(BUILD_WASM)

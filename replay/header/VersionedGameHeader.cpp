@@ -131,7 +131,7 @@ bool ReadProfile(const unsigned char* bytes, size_t length, Profile* profile)
     ProtoMessage message(bytes, length);
     ProtoField field;
     bool hasId = false;
-    profile->name = nullptr;
+    *profile = Profile{0, nullptr, 0};
     while (message.Next(&field)) {
         if (field.number == 1 && field.wireType == 0) {
             profile->id = static_cast<uint32_t>(field.value);
@@ -151,7 +151,7 @@ void ForEachProfile(const unsigned char* payload, size_t length, Take take)
 {
     ProtoMessage message(payload, length);
     ProtoField field;
-    Profile profile;
+    Profile profile{0, nullptr, 0};
     if (!message.Next(&field))
         return;
     if (field.number != 1 || field.wireType != 2) {

@@ -12,6 +12,8 @@
 //       same seed writes the same files on every machine.
 //
 // Both print the number of files written.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -130,7 +132,12 @@ Bytes RandomBytes(Rng& rng, size_t count)
     return bytes;
 }
 
-void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+void Append(Bytes& to, const Bytes& bytes)
+{
+    size_t at = to.size();
+    to.resize(at + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), to.begin() + static_cast<ptrdiff_t>(at));
+}
 
 void AppendU16(Bytes& to, uint32_t value)
 {

@@ -3,6 +3,7 @@
 // missing byte as 0), and every formatter given every cut of its records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,9 +65,10 @@ Bytes LeaveRecord() { return {0x0C, 0x00, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x
 // 0x11: count, order bytes 5-8, then the two positions at 9 and 13.
 Bytes BuildAction(uint8_t codeLength, const Bytes& order, const Bytes& positions = Bytes(8, 0))
 {
-    Bytes action{0x11, codeLength};
-    action.insert(action.end(), order.begin(), order.end());
-    action.insert(action.end(), positions.begin(), positions.end());
+    Bytes action(2 + order.size() + positions.size());
+    action[0] = 0x11;
+    action[1] = codeLength;
+    std::copy(positions.begin(), positions.end(), std::copy(order.begin(), order.end(), action.begin() + 2));
     return action;
 }
 
