@@ -73,7 +73,9 @@ std::string PageActionRows(const Replay& replay)
         action.push_back(strings.Index(texts.name));
         parameters.push_back(strings.Index(texts.parameters));
         const std::vector<bool>& commands = replay.story.commandEntries;
-        command.push_back(static_cast<size_t>(row) < commands.size() && commands[static_cast<size_t>(row)] ? 1 : 0);
+        // A leave stands among the commands: who left when.
+        bool counted = static_cast<size_t>(row) < commands.size() && commands[static_cast<size_t>(row)];
+        command.push_back(counted || entry.blockType == 0x17 ? 1 : 0);
     }
     std::string json = "{";
     JsonNumber(json, "n", static_cast<uint32_t>(count));

@@ -5,13 +5,10 @@
 function drawReplayPage(game, rows, host) {
   const started = performance.now();
   const SVG = "http://www.w3.org/2000/svg";
-  // The players' colours in slot colour order (Reforged has 24), as the Game
-  // details window draws them (ui/ApmChart.cpp).
-  const COLOURS = [
-    "#ff0303", "#0042ff", "#1ce6b9", "#540081", "#fffc01", "#fe8a0e", "#20c000", "#e55bb0",
-    "#959697", "#7ebff1", "#106246", "#4e2a04", "#9b0000", "#0000c3", "#00eaff", "#be00fe",
-    "#ebcd87", "#f8a48b", "#bfff80", "#dcb9eb", "#282828", "#ebf0ff", "#00781e", "#a46f33",
-  ];
+  // What the page's data tells beside the document: the result line, the
+  // observers and the players' colours (the core's own table).
+  const extra = game.page && typeof game.page === "object" ? game.page : {};
+  const COLOURS = Array.isArray(extra.colours) ? extra.colours : [];
 
   function el(tag, className, text) {
     const e = document.createElement(tag);
@@ -50,70 +47,50 @@ function drawReplayPage(game, rows, host) {
 
   const players = Array.isArray(game.players) ? game.players : [];
   const byId = new Map(players.map((p) => [p.id, p]));
+  const observerIds = new Set(Array.isArray(extra.observers) ? extra.observers
+    : players.filter((p) => p.race === "Observer").map((p) => p.id));
+  const observer = (p) => observerIds.has(p.id);
+  // An observer has no colour of his own.
   function colourOf(id) {
     const p = byId.get(id);
-    return p && p.colour < COLOURS.length ? COLOURS[p.colour] : "#888888";
+    if (!p || observer(p)) return null;
+    return p.colour < COLOURS.length ? COLOURS[p.colour] : "#888888";
   }
   function playerLabel(id, name) {
     const span = el("span", "name");
-    const swatch = span.appendChild(el("span", "swatch"));
-    swatch.style.background = colourOf(id);
+    const colour = colourOf(id);
+    if (colour) span.appendChild(el("span", "swatch")).style.background = colour;
     span.appendChild(document.createTextNode(name));
     return span;
   }
-  const observer = (p) => p.race === "Observer";
+  // The teams of the players who play, by team number; the observers apart.
+  const teams = [];
+  for (const p of players) {
+    if (observer(p)) continue;
+    let t = teams.find((x) => x.team === p.team);
+    if (!t) teams.push(t = { team: p.team, players: [] });
+    t.players.push(p);
+  }
+  teams.sort((a, b) => a.team - b.team);
+  const observers = players.filter(observer);
+  // The one APM: counted actions per minute he was in the game.
+  const apmOf = (p) => (p.apmPresent !== undefined ? p.apmPresent : p.apm);
 
   const page = host.appendChild(el("main"));
   document.title = game.title + " \u2013 Vesmark";
   page.appendChild(el("h1", "", game.title));
-  page.appendChild(el("p", "sub", [game.map || "(no map)", game.duration, game.gameTypeName].join(" \u00b7 ")));
+  // The links to the sections, filled in once they are drawn (an empty one has none).
+  const nav = page.appendChild(el("nav", "sections"));
+  nav.id = "sections";
   // A lenient read of a damaged file: what is shown may not be the whole game.
   if (game.damage) page.appendChild(el("p", "warning", "Warning: " + game.damage.text + "; shown as far as it reads"));
 
-  // ---- the game's facts and settings ----
+  // ---- who won and who played whom ----
   {
-    const s = section("facts", "Game");
-    const dl = s.appendChild(el("dl", "facts"));
-    const fact = (name, value) => {
-      if (value === undefined || value === null || value === "") return;
-      dl.appendChild(el("dt", "", name));
-      dl.appendChild(el("dd", "", value));
-    };
-    fact("Map", game.map);
-    fact("Map path", game.mapPath);
-    fact("Duration", game.duration);
-    fact("Game type", game.gameTypeName);
-    if (game.teamShape) fact("Teams", game.teamShape + (game.vsComputer ? " against computers" : ""));
-    fact("Matchup", game.matchup);
-    fact("Platform", game.platform);
-    if (typeof game.randomSeed === "number") fact("Random seed", String(game.randomSeed));
-    fact("Map SHA-1", game.mapSha1);
-    fact("Map checksum", game.mapChecksum);
-    fact("Game id", game.gameId);
-    if (game.format) {
-      const f = game.format;
-      let patch = "";
-      if (f.patch <= 99) patch = "1." + String(f.patch).padStart(2, "0");
-      else if (f.patch >= 10000 && f.patch <= 19999)
-        patch = (Math.floor((f.patch - 10000) / 100) + 1) + "." + String(f.patch % 100).padStart(2, "0");
-      fact("Version", [f.product, patch, "build " + f.build].filter(Boolean).join(" "));
-      if (f.customMap !== undefined) fact("Custom map", f.customMap ? "yes" : "no");
-    }
-    if (game.winner !== undefined)
-      fact("Winner", game.winner && game.winner.team !== null ? "Team " + (game.winner.team + 1) + " (by " + game.winner.rule + ")"
-        : game.winner ? "not told (" + game.winner.rule + ")" : "not told");
-    const settings = game.settings;
-    if (settings && typeof settings === "object") {
-      const labels = {
-        speed: "Speed", visibility: "Visibility", observers: "Observers", teamsTogether: "Teams together",
-        lockTeams: "Lock teams", sharedControl: "Shared control", randomRaces: "Random races",
-        randomHero: "Random hero", host: "Host", saver: "Saved by",
-      };
-      for (const key in settings) {
-        const v = settings[key];
-        fact(labels[key] || key, typeof v === "boolean" ? (v ? "yes" : "no") : v);
-      }
-    }
+    const s = section("result", "Result");
+    const line = s.appendChild(el("p", "result-line", extra.resultLine || ""));
+    line.id = "result-line";
+    s.appendChild(el("p", "sub", [game.map || "(no map)", game.duration, game.gameTypeName].join(" \u00b7 ")));
   }
 
   // ---- the players ----
@@ -122,61 +99,86 @@ function drawReplayPage(game, rows, host) {
     const s = section("players", "Players");
     const hasResult = players.some((p) => p.result !== undefined);
     const hasLeft = players.some((p) => typeof p.leftMs === "number");
-    const heads = ["Player", "Race", "Team"], numeric = [false, false, true];
     const hasSpot = players.some((p) => typeof p.startSpot === "number");
-    if (hasSpot) { heads.push("Spot"); numeric.push(true); }
     const hasLeave = players.some((p) => p.leave !== undefined);
+    const heads = ["Player", "Race"], numeric = [false, false];
+    if (hasSpot) { heads.push("Spot"); numeric.push(true); }
     if (hasResult) { heads.push("Result"); numeric.push(false); }
     if (hasLeave) { heads.push("Leave"); numeric.push(false); }
+    if (hasLeft) { heads.push("Left"); numeric.push(true); }
     heads.push("Actions", "APM");
     numeric.push(true, true);
-    if (hasStory) { heads.push("Counted", "Counted APM"); numeric.push(true, true); }
-    if (hasLeft) { heads.push("Left"); numeric.push(true); }
     const t = s.appendChild(el("div", "scroll-x")).appendChild(table(heads, numeric));
+    t.id = "player-table";
     const body = t.tBodies[0];
-    for (const p of players) {
-      const tr = body.appendChild(el("tr"));
-      tr.appendChild(el("td")).appendChild(playerLabel(p.id, p.name));
-      cell(tr, p.playedRace ? p.race + " (" + p.playedRace + ")" : p.race);
-      cell(tr, observer(p) ? "" : p.team + 1, "num");
-      // The slot the lobby gave him, counted from 1 as the lobby shows it.
-      if (hasSpot) cell(tr, typeof p.startSpot === "number" ? p.startSpot + 1 : "", "num");
-      // An observer neither wins nor loses.
-      const result = observer(p) ? "" : p.result || "";
-      if (hasResult) cell(tr, result, result);
-      // How he left, beside the result; never the leave record's win or loss words.
-      if (hasLeave) cell(tr, p.leave ? p.leave.how : "");
-      cell(tr, p.actions, "num");
-      cell(tr, p.apm, "num");
-      if (hasStory) {
-        cell(tr, p.counted !== undefined ? p.counted : "", "num");
-        cell(tr, p.apmPresent !== undefined ? p.apmPresent : "", "num");
+    for (const team of teams) {
+      const th = body.appendChild(el("tr", "team")).appendChild(el("th", "", "Team " + (team.team + 1)));
+      th.colSpan = heads.length;
+      for (const p of team.players) {
+        const tr = body.appendChild(el("tr"));
+        tr.appendChild(el("td")).appendChild(playerLabel(p.id, p.name));
+        // The race text holds a Random pick's played race already.
+        cell(tr, p.race);
+        // The slot the lobby gave him, counted from 1 as the lobby shows it.
+        if (hasSpot) cell(tr, typeof p.startSpot === "number" ? p.startSpot + 1 : "", "num");
+        const result = p.result || "";
+        if (hasResult) cell(tr, result, result);
+        // How he left, beside the result; never the leave record's win or loss words.
+        if (hasLeave) cell(tr, p.leave ? p.leave.how : "");
+        if (hasLeft) cell(tr, typeof p.leftMs === "number" ? clock(p.leftMs) : "", "num");
+        cell(tr, hasStory ? p.counted : p.actions, "num");
+        cell(tr, apmOf(p), "num");
       }
-      if (hasLeft) cell(tr, typeof p.leftMs === "number" ? clock(p.leftMs) : "", "num");
     }
+    if (observers.length > 0) {
+      const line = s.appendChild(el("p", "observers", "Observers: "));
+      line.id = "observers";
+      line.appendChild(document.createTextNode(observers.map((p) => p.name).join(", ")));
+    }
+    s.appendChild(el("p", "note", hasStory
+      ? "Actions: the commands each player gave; APM: those per minute he was in the game."
+      : "Actions and APM of the recorded entries."));
   }
 
   // ---- APM over time: one polyline per player, a point per minute ----
   {
-    const minutes = Math.max(1, Math.ceil((game.durationMs || 0) / 60000));
-    // Every player who acted, by his counted actions.
+    const durationMs = game.durationMs || 0;
+    const minutes = Math.max(1, Math.ceil(durationMs / 60000));
+    // A minute's counted actions per minute, at its middle; a partial last minute
+    // (his leave or the game's end) scaled to a full one, one of less than ten
+    // seconds left out, as the Game details window draws it.
+    const pointsOf = (p) => {
+      const end = typeof p.leftMs === "number" && p.leftMs < durationMs ? p.leftMs : durationMs;
+      const points = [];
+      p.apmTimeline.forEach((v, i) => {
+        const start = i * 60000;
+        if (start >= end) return;
+        const length = Math.min(60000, end - start);
+        if (length < 10000) return;
+        points.push([(start + length / 2) / 60000, Math.round(v * 60000 / length)]);
+      });
+      return points;
+    };
     const lines = [];
     for (const p of players)
-      if (!observer(p) && p.actions > 0 && Array.isArray(p.apmTimeline) && p.apmTimeline.length > 0)
-        lines.push({ player: p, values: p.apmTimeline });
+      if (!observer(p) && (hasStory ? p.counted > 0 : p.actions > 0) && Array.isArray(p.apmTimeline))
+        lines.push({ player: p, points: pointsOf(p) });
     const s = section("apm", "APM over time");
     if (lines.length === 0) s.classList.add("empty");
-    const span = Math.max(minutes, ...lines.map((l) => l.values.length));
+    const span = Math.max(minutes, ...lines.map((l) => l.player.apmTimeline.length));
     let top = 10;
-    for (const l of lines) for (const v of l.values) top = Math.max(top, v);
+    for (const l of lines) for (const [, v] of l.points) top = Math.max(top, v);
     const niceStep = (range, count) => {
       const raw = range / count, power = Math.pow(10, Math.floor(Math.log10(raw)));
       for (const f of [1, 2, 5, 10]) if (f * power >= raw) return f * power;
       return 10 * power;
     };
     const yStep = niceStep(top, 5), yTop = Math.ceil(top / yStep) * yStep;
-    const xStep = Math.max(1, niceStep(span, 12));
-    const W = 1000, H = 320, L = 52, R = 16, T = 12, B = 40;
+    // Drawn about as wide as it is shown, so that its text keeps its size on a
+    // narrow screen.
+    const W = Math.round(Math.max(300, Math.min(1000, (window.innerWidth || 1000) - 100)));
+    const H = Math.round(W * 0.32) + 60, L = 46, R = 12, T = 12, B = 40;
+    const xStep = Math.max(1, niceStep(span, Math.max(4, Math.floor(W / 80))));
     const x = (m) => L + (m / span) * (W - L - R);
     const y = (v) => H - B - (v / yTop) * (H - T - B);
     const chart = svg("svg", { id: "apm-chart", viewBox: "0 0 " + W + " " + H, role: "img" });
@@ -194,26 +196,42 @@ function drawReplayPage(game, rows, host) {
     chart.appendChild(svg("line", { class: "axis", x1: L, x2: L, y1: T, y2: H - B }));
     const xName = chart.appendChild(svg("text", { x: (L + W - R) / 2, y: H - 6, "text-anchor": "middle" }));
     xName.textContent = "minutes";
-    const yName = chart.appendChild(svg("text", { x: 14, y: (T + H - B) / 2, "text-anchor": "middle",
-      transform: "rotate(-90 14 " + (T + H - B) / 2 + ")" }));
+    const yName = chart.appendChild(svg("text", { x: 12, y: (T + H - B) / 2, "text-anchor": "middle",
+      transform: "rotate(-90 12 " + (T + H - B) / 2 + ")" }));
     yName.textContent = "APM";
+    // One line style per team; each line on a light outline, so that a dark
+    // colour reads on the dark background.
+    const DASHES = ["", "9 5", "2 4", "12 4 2 4", "16 6 6 6", "4 8"];
+    const teamIndex = new Map(teams.map((t, i) => [t.team, i]));
+    const dashOf = (p) => DASHES[(teamIndex.get(p.team) || 0) % DASHES.length];
     const legend = el("div", "legend");
     legend.id = "apm-legend";
-    const durationMin = (game.durationMs || 0) / 60000;
+    const legendTeams = new Map();
     for (const l of lines) {
-      // A minute's point at its end; the last, partial minute at the game's end.
-      const points = l.values.map((v, i) => {
-        const at = durationMin > i ? Math.min(i + 1, durationMin) : i + 1;
-        return x(at).toFixed(1) + "," + y(v).toFixed(1);
-      });
-      const line = chart.appendChild(svg("polyline", { points: points.join(" "), stroke: colourOf(l.player.id) }));
+      const points = l.points.map(([m, v]) => x(m).toFixed(1) + "," + y(Math.min(v, yTop)).toFixed(1)).join(" ");
+      const dash = dashOf(l.player);
+      const outline = chart.appendChild(svg("polyline", { class: "outline", points }));
+      if (dash) outline.setAttribute("stroke-dasharray", dash);
+      const line = chart.appendChild(svg("polyline", { points, stroke: colourOf(l.player.id) }));
+      if (dash) line.setAttribute("stroke-dasharray", dash);
       line.setAttribute("data-player", String(l.player.id));
       line.appendChild(svg("title", {})).textContent = l.player.name;
-      legend.appendChild(playerLabel(l.player.id, l.player.name));
+      let group = legendTeams.get(l.player.team);
+      if (!group) {
+        group = legend.appendChild(el("div", "legend-team"));
+        const sample = group.appendChild(svg("svg", { class: "dash", viewBox: "0 0 36 10", width: 36, height: 10 }));
+        const stroke = sample.appendChild(svg("line", { x1: 0, x2: 36, y1: 5, y2: 5 }));
+        if (dash) stroke.setAttribute("stroke-dasharray", dash);
+        group.appendChild(el("span", "team-name", "Team " + (l.player.team + 1)));
+        legendTeams.set(l.player.team, group);
+      }
+      const entry = group.appendChild(playerLabel(l.player.id, l.player.name));
+      entry.appendChild(document.createTextNode(" (" + apmOf(l.player) + ")"));
     }
     s.appendChild(chart);
     s.appendChild(legend);
-    s.appendChild(el("p", "note", "Counted actions in each minute of game time (the last minute partial)."))
+    s.appendChild(el("p", "note", "Counted actions per minute of game time; a partial last minute scaled to a full one. " +
+      "Beside each name his APM over the time he was in the game."));
   }
 
   // ---- build orders: a row per minute, a column per player ----
@@ -275,50 +293,60 @@ function drawReplayPage(game, rows, host) {
     if (grid.childElementCount === 0) s.classList.add("empty");
   }
 
-  // ---- chat ----
+  // ---- chat, in a box of its own height, by player and channel ----
   {
     const s = section("chat", "Chat");
     const lines = [];
     for (const c of Array.isArray(game.lobbyChat) ? game.lobbyChat : []) lines.push([c, true]);
     for (const c of Array.isArray(game.chat) ? game.chat : []) lines.push([c, false]);
     if (lines.length === 0) s.classList.add("empty");
-    const t = s.appendChild(table(["Time", "Player", "To", "Message"], [true]));
+    const senderOf = (c) => (c.player !== undefined ? c.player : byId.has(c.playerId) ? byId.get(c.playerId).name : "");
+    // A private message by the person it goes to: the player in that slot.
+    const toOf = (c) => {
+      if (c.channel !== "private" || c.to === undefined) return c.channel || "";
+      const p = players.find((q) => q.startSpot === c.to);
+      return p ? "to " + p.name : "slot " + (c.to + 1);
+    };
+    const filters = s.appendChild(el("div", "filters"));
+    const choose = (label, options) => {
+      const l = filters.appendChild(el("label", "", label + " "));
+      const select = l.appendChild(el("select"));
+      for (const [value, text] of options) select.appendChild(el("option", "", text)).value = String(value);
+      return select;
+    };
+    const senders = [...new Set(lines.map(([c]) => c.playerId))];
+    const playerSelect = choose("Player", [["", "all players"], ...senders.map((id) => [id, byId.has(id) ? byId.get(id).name : "player " + id])]);
+    playerSelect.id = "chat-player";
+    const channels = [...new Set(lines.map(([c, lobby]) => (lobby ? "lobby" : c.channel || "")))];
+    const channelSelect = choose("Channel", [["", "all channels"], ...channels.map((c) => [c, c])]);
+    channelSelect.id = "chat-channel";
+    const shown = filters.appendChild(el("span", "note"));
+    const box = s.appendChild(el("div", "chat-box"));
+    box.id = "chat-box";
+    const t = box.appendChild(table(["Time", "Player", "To", "Message"], [true]));
     t.classList.add("chat");
     const body = t.tBodies[0];
+    const rowsOf = [];
     for (const [c, lobby] of lines) {
       const tr = body.appendChild(el("tr"));
       cell(tr, lobby ? "lobby" : clock(c.timeMs), "num");
-      const sender = c.player !== undefined ? c.player : byId.has(c.playerId) ? byId.get(c.playerId).name : "";
-      tr.appendChild(el("td")).appendChild(playerLabel(c.playerId, sender));
-      cell(tr, c.channel === "private" && c.to !== undefined ? "slot " + (c.to + 1) : c.channel || "");
+      tr.appendChild(el("td")).appendChild(playerLabel(c.playerId, senderOf(c)));
+      cell(tr, toOf(c));
       cell(tr, c.text, "text");
+      rowsOf.push([tr, String(c.playerId), lobby ? "lobby" : c.channel || ""]);
     }
-  }
-
-  // ---- the map's own statistics (W3MMD) ----
-  {
-    const s = section("mmd", "Map statistics (W3MMD)");
-    const mmd = game.mmd;
-    const values = mmd && mmd.values ? mmd.values : {};
-    const names = [];
-    for (const id in values) for (const n in values[id]) if (!names.includes(n)) names.push(n);
-    const flags = mmd && mmd.flags ? mmd.flags : {};
-    if (names.length === 0 && Object.keys(flags).length === 0) s.classList.add("empty");
-    else {
-      const t = table(["Player", "Flag", ...names]);
-      const body = t.tBodies[0];
-      const ids = new Set([...Object.keys(values), ...Object.keys(flags)]);
-      for (const id of ids) {
-        const tr = body.appendChild(el("tr"));
-        const p = byId.get(Number(id));
-        tr.appendChild(el("td")).appendChild(playerLabel(Number(id), p ? p.name : "player " + id));
-        cell(tr, flags[id] || "");
-        for (const n of names) cell(tr, values[id] && values[id][n] !== undefined ? values[id][n] : "");
+    const refilter = () => {
+      let count = 0;
+      for (const [tr, id, channel] of rowsOf) {
+        const keep = (!playerSelect.value || playerSelect.value === id) && (!channelSelect.value || channelSelect.value === channel);
+        tr.hidden = !keep;
+        if (keep) ++count;
       }
-      s.appendChild(el("div", "scroll-x")).appendChild(t);
-    }
-    if (mmd && Array.isArray(mmd.events) && mmd.events.length > 0)
-      s.appendChild(el("p", "note", mmd.events.length + " events"));
+      shown.textContent = count + " of " + rowsOf.length + " messages";
+    };
+    playerSelect.addEventListener("change", refilter);
+    channelSelect.addEventListener("change", refilter);
+    refilter();
   }
 
   // ---- every action, filtered, drawn as it scrolls ----
@@ -345,7 +373,31 @@ function drawReplayPage(game, rows, host) {
     const kindOptions = [...kindCounts.keys()].sort((a, b) => kindCounts.get(b) - kindCounts.get(a));
     const playerSelect = choose("Player", [[-1, "all players"], ...playerOptions.map((k) => [k, strings[k] + " (" + playerCounts.get(k) + ")"])]);
     const kindSelect = choose("Kind", [[-1, "all kinds"], ...kindOptions.map((k) => [k, strings[k] + " (" + kindCounts.get(k) + ")"])]);
+    playerSelect.id = "action-player";
+    kindSelect.id = "action-kind";
+    // The commands the players gave, on by default: the records the game writes
+    // for them (trigger and cache syncs, selections it makes) one click away.
+    const command = Array.isArray(rows.c) ? rows.c : null;
+    const commandKinds = new Set();
+    for (let i = 0; i < rows.n; ++i) if (!command || command[i]) commandKinds.add(rows.a[i]);
+    const only = filters.appendChild(el("label", "check"));
+    const commandsOnly = only.appendChild(el("input"));
+    commandsOnly.type = "checkbox";
+    commandsOnly.id = "commands-only";
+    commandsOnly.checked = true;
+    only.appendChild(document.createTextNode(" player commands only"));
+    // Jump to a game time: m:ss or h:mm:ss.
+    const jump = filters.appendChild(el("label", "", "Go to "));
+    const jumpTo = jump.appendChild(el("input"));
+    jumpTo.id = "jump-to";
+    jumpTo.type = "text";
+    jumpTo.size = 8;
+    jumpTo.placeholder = "m:ss";
+    const jumpGo = filters.appendChild(el("button", "", "Go"));
+    jumpGo.type = "button";
+    jumpGo.id = "jump-go";
     const shown = filters.appendChild(el("span", "note"));
+    shown.id = "actions-shown";
     const head = s.appendChild(el("div", "rows-head"));
     for (const h of ["Time", "Player", "Action", "Parameters"]) head.appendChild(el("span", "", h));
     const view = s.appendChild(el("div", "rows-view"));
@@ -377,9 +429,10 @@ function drawReplayPage(game, rows, host) {
     };
     const refilter = () => {
       const player = Number(playerSelect.value), kind = Number(kindSelect.value);
+      const commands = commandsOnly.checked && command !== null;
       const keep = [];
       for (let i = 0; i < rows.n; ++i)
-        if ((player < 0 || rows.p[i] === player) && (kind < 0 || rows.a[i] === kind)) keep.push(i);
+        if ((player < 0 || rows.p[i] === player) && (kind < 0 || rows.a[i] === kind) && (!commands || command[i])) keep.push(i);
       picked = Uint32Array.from(keep);
       space.style.height = picked.length * ROW + "px";
       shown.textContent = picked.length + " of " + rows.n + " actions";
@@ -388,7 +441,33 @@ function drawReplayPage(game, rows, host) {
       draw();
     };
     playerSelect.addEventListener("change", refilter);
-    kindSelect.addEventListener("change", refilter);
+    kindSelect.addEventListener("change", () => {
+      // A kind that holds no command is shown at once.
+      if (Number(kindSelect.value) >= 0 && !commandKinds.has(Number(kindSelect.value))) commandsOnly.checked = false;
+      refilter();
+    });
+    commandsOnly.addEventListener("change", refilter);
+    const goTo = () => {
+      const m = /^\s*(?:(\d+):)?(\d{1,2}):(\d{2})\s*$/.exec(jumpTo.value);
+      if (!m || Number(m[3]) > 59 || (m[1] !== undefined && Number(m[2]) > 59)) {
+        jumpTo.setCustomValidity("m:ss or h:mm:ss");
+        jumpTo.reportValidity();
+        return;
+      }
+      jumpTo.setCustomValidity("");
+      const ms = ((Number(m[1] || 0) * 60 + Number(m[2])) * 60 + Number(m[3])) * 1000;
+      let low = 0, high = picked.length;
+      while (low < high) {
+        const mid = (low + high) >> 1;
+        if (rows.t[picked[mid]] < ms) low = mid + 1; else high = mid;
+      }
+      view.scrollTop = top = low * ROW;
+      view.setAttribute("data-first", String(low));
+      drawn = -1;
+      draw();
+    };
+    jumpGo.addEventListener("click", goTo);
+    jumpTo.addEventListener("keydown", (e) => { if (e.key === "Enter") goTo(); });
     let pending = false;
     view.addEventListener("scroll", () => {
       if (pending) return;
@@ -404,9 +483,88 @@ function drawReplayPage(game, rows, host) {
     refilter();
   }
 
+  // ---- the game's facts and settings ----
+  {
+    const s = section("facts", "Game");
+    const dl = s.appendChild(el("dl", "facts"));
+    const fact = (name, value) => {
+      if (value === undefined || value === null || value === "") return;
+      dl.appendChild(el("dt", "", name));
+      dl.appendChild(el("dd", "", value));
+    };
+    fact("Map", game.map);
+    fact("Map path", game.mapPath);
+    fact("Duration", game.duration);
+    fact("Game type", game.gameTypeName);
+    if (game.teamShape) fact("Teams", game.teamShape + (game.vsComputer ? " against computers" : ""));
+    fact("Matchup", game.matchup);
+    fact("Platform", game.platform);
+    if (typeof game.randomSeed === "number") fact("Random seed", String(game.randomSeed));
+    fact("Map SHA-1", game.mapSha1);
+    fact("Map checksum", game.mapChecksum);
+    fact("Game id", game.gameId);
+    if (game.format) {
+      const f = game.format;
+      let patch = "";
+      if (f.patch <= 99) patch = "1." + String(f.patch).padStart(2, "0");
+      else if (f.patch >= 10000 && f.patch <= 19999)
+        patch = (Math.floor((f.patch - 10000) / 100) + 1) + "." + String(f.patch % 100).padStart(2, "0");
+      fact("Version", [f.product, patch, "build " + f.build].filter(Boolean).join(" "));
+      if (f.customMap !== undefined) fact("Custom map", f.customMap ? "yes" : "no");
+    }
+    if (game.winner !== undefined)
+      fact("Winner", game.winner && game.winner.team !== null ? "Team " + (game.winner.team + 1) + " (by " + game.winner.rule + ")"
+        : game.winner ? "not told (" + game.winner.rule + ")" : "not told");
+    const settings = game.settings;
+    if (settings && typeof settings === "object") {
+      const labels = {
+        speed: "Speed", visibility: "Visibility", observers: "Observers", teamsTogether: "Teams together",
+        lockTeams: "Lock teams", sharedControl: "Shared control", randomRaces: "Random races",
+        randomHero: "Random hero", host: "Host", saver: "Saved by",
+      };
+      for (const key in settings) {
+        const v = settings[key];
+        fact(labels[key] || key, typeof v === "boolean" ? (v ? "yes" : "no") : v);
+      }
+    }
+  }
+
+  // ---- the map's own statistics (W3MMD) ----
+  {
+    const s = section("mmd", "Map statistics (W3MMD)");
+    const mmd = game.mmd;
+    const values = mmd && mmd.values ? mmd.values : {};
+    const names = [];
+    for (const id in values) for (const n in values[id]) if (!names.includes(n)) names.push(n);
+    const flags = mmd && mmd.flags ? mmd.flags : {};
+    if (names.length === 0 && Object.keys(flags).length === 0) s.classList.add("empty");
+    else {
+      const t = table(["Player", "Flag", ...names]);
+      const body = t.tBodies[0];
+      const ids = new Set([...Object.keys(values), ...Object.keys(flags)]);
+      for (const id of ids) {
+        const tr = body.appendChild(el("tr"));
+        const p = byId.get(Number(id));
+        tr.appendChild(el("td")).appendChild(playerLabel(Number(id), p ? p.name : "player " + id));
+        cell(tr, flags[id] || "");
+        for (const n of names) cell(tr, values[id] && values[id][n] !== undefined ? values[id][n] : "");
+      }
+      s.appendChild(el("div", "scroll-x")).appendChild(t);
+    }
+    if (mmd && Array.isArray(mmd.events) && mmd.events.length > 0)
+      s.appendChild(el("p", "note", mmd.events.length + " events"));
+  }
+
+  // The links, to the sections that show something, in their order.
+  for (const s of page.querySelectorAll("section")) {
+    if (s.classList.contains("empty")) continue;
+    const a = nav.appendChild(el("a", "", s.querySelector("h2").textContent));
+    a.href = "#" + s.id;
+  }
+
   document.body.setAttribute("data-drawn-ms", String(Math.round(performance.now() - started)));
   document.body.setAttribute("data-ready", "yes");
 }
 if (document.getElementById("game"))
   drawReplayPage(JSON.parse(document.getElementById("game").textContent),
-                 JSON.parse(document.getElementById("actions").textContent), document.body);
+                 JSON.parse(document.getElementById("rows").textContent), document.body);

@@ -366,11 +366,17 @@ private:
 
     // ---- commands ----
 
+    // The entry being told holds a command its player counted.
+    void MarkCommand()
+    {
+        if (entry_ >= 0)
+            story_.commandEntries[static_cast<size_t>(entry_)] = true;
+    }
+
     void Count(PlayerWork& player, const Block& entry, uint32_t ActionBreakdown::*kind)
     {
         PlayerStory& story = *player.story;
-        if (entry_ >= 0)
-            story_.commandEntries[static_cast<size_t>(entry_)] = true;
+        MarkCommand();
         ++story.counted;
         ++(story.breakdown.*kind);
         uint32_t minute = entry.timeMs / kMinuteMs;
@@ -495,6 +501,7 @@ private:
             made.x = RealOf(point->value);
             made.y = RealOf(point->second);
         }
+        MarkCommand();  // counted once the walk is done (MadeObject)
         player.objectOrders.push_back(made);
     }
 
