@@ -7,30 +7,45 @@
 #include "TextRules.h"
 #include "story/Story.h"
 
-const PlayerStory* StoryOfPlayer(const Replay& replay, uint32_t playerId)
+const PlayerStory* StoryOfPlayer(const GameStory& story, uint32_t playerId)
 {
-    for (const PlayerStory& player : replay.story.players)
+    for (const PlayerStory& player : story.players)
         if (player.playerId == playerId)
             return &player;
     return nullptr;
 }
 
-bool IsObserver(const Replay& replay, const PlayerRecord& player)
+const PlayerStory* StoryOfPlayer(const Replay& replay, uint32_t playerId)
 {
-    if (const PlayerStory* story = StoryOfPlayer(replay, player.id))
-        return story->observer;
+    return StoryOfPlayer(replay.story, playerId);
+}
+
+bool IsObserver(const GameStory& story, const PlayerRecord& player)
+{
+    if (const PlayerStory* told = StoryOfPlayer(story, player.id))
+        return told->observer;
     uint32_t observers = player.observerTeam != 0 ? player.observerTeam : 12;
     return player.team == observers;
 }
 
+bool IsObserver(const Replay& replay, const PlayerRecord& player)
+{
+    return IsObserver(replay.story, player);
+}
+
 PlayerGroups GroupPlayers(const Replay& replay)
 {
+    return GroupPlayers(replay, replay.story);
+}
+
+PlayerGroups GroupPlayers(const Replay& replay, const GameStory& story)
+{
     PlayerGroups groups;
-    for (int32_t i = 0; i < replay.playerCount; ++i) {
+    for (int32_t i = 0; replay.players != nullptr && i < replay.playerCount; ++i) {
         const PlayerRecord* player = replay.players[i];
         if (player == nullptr)
             continue;
-        if (IsObserver(replay, *player)) {
+        if (IsObserver(story, *player)) {
             groups.observers.push_back(player);
             continue;
         }
@@ -55,7 +70,7 @@ uint32_t PlayerApm(const Replay& replay, const PlayerRecord& player)
 
 const char* ChatRecipient(const Replay& replay, uint32_t slot)
 {
-    for (int32_t i = 0; i < replay.playerCount; ++i) {
+    for (int32_t i = 0; replay.players != nullptr && i < replay.playerCount; ++i) {
         const PlayerRecord* player = replay.players[i];
         if (player != nullptr && player->hasSlot && player->slot == slot && player->name != nullptr)
             return player->name;
@@ -82,7 +97,12 @@ const char* PlayedRaceOrRace(const PlayerRecord& player)
 
 std::string ResultLine(const Replay& replay)
 {
-    const Winner& winner = replay.story.winner;
+    return ResultLine(replay, replay.story);
+}
+
+std::string ResultLine(const Replay& replay, const GameStory& story)
+{
+    const Winner& winner = story.winner;
     std::string line;
     if (winner.known) {
         line = "Team " + std::to_string(winner.team + 1) + " won (" + winner.rule + ")";
@@ -92,7 +112,7 @@ std::string ResultLine(const Replay& replay)
             line += std::string(" (") + winner.rule + ")";
     }
     line += ": ";
-    PlayerGroups groups = GroupPlayers(replay);
+    PlayerGroups groups = GroupPlayers(replay, story);
     for (size_t t = 0; t < groups.teams.size(); ++t) {
         if (t > 0)
             line += " vs ";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+struct GameStory;
 struct PlayerRecord;
 struct PlayerStory;
 struct Replay;
@@ -20,14 +21,20 @@ struct PlayerGroups {
     std::vector<const PlayerRecord*> observers;
 };
 
+// Each takes the story the replay's load told, or one given (the details window
+// borrows its own).
+
 // The story told of a player, or null (no story told, or none of him).
+const PlayerStory* StoryOfPlayer(const GameStory& story, uint32_t playerId);
 const PlayerStory* StoryOfPlayer(const Replay& replay, uint32_t playerId);
 
-// Whether he looks on: the story says so, or, where no story was told, he sits
-// on the observer team.
+// Whether he looks on: the story says so, or, where it tells nothing of him, he
+// sits on the observer team.
+bool IsObserver(const GameStory& story, const PlayerRecord& player);
 bool IsObserver(const Replay& replay, const PlayerRecord& player);
 
 // Every player of the table in his team, the observers apart.
+PlayerGroups GroupPlayers(const Replay& replay, const GameStory& story);
 PlayerGroups GroupPlayers(const Replay& replay);
 
 // The one APM shown outside the main window: his counted actions per minute of
@@ -50,4 +57,5 @@ const char* PlayedRaceOrRace(const PlayerRecord& player);
 // told by the replay"; then the teams, a team's players joined by ", ", the teams
 // by " vs "; the duration; the map where there is one. The file's bytes of the
 // names as they are (UTF-8 "·").
+std::string ResultLine(const Replay& replay, const GameStory& story);
 std::string ResultLine(const Replay& replay);

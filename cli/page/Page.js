@@ -160,9 +160,11 @@ function drawReplayPage(game, rows, host) {
       return points;
     };
     const lines = [];
-    for (const p of players)
-      if (!observer(p) && (hasStory ? p.counted > 0 : p.actions > 0) && Array.isArray(p.apmTimeline))
-        lines.push({ player: p, points: pointsOf(p) });
+    for (const p of players) {
+      if (observer(p) || !(hasStory ? p.counted > 0 : p.actions > 0) || !Array.isArray(p.apmTimeline)) continue;
+      const points = pointsOf(p);
+      if (points.length > 0) lines.push({ player: p, points });
+    }
     const s = section("apm", "APM over time");
     if (lines.length === 0) s.classList.add("empty");
     const span = Math.max(minutes, ...lines.map((l) => l.player.apmTimeline.length));
@@ -207,6 +209,8 @@ function drawReplayPage(game, rows, host) {
     const legend = el("div", "legend");
     legend.id = "apm-legend";
     const legendTeams = new Map();
+    // By team, in the teams' order.
+    lines.sort((a, b) => (teamIndex.get(a.player.team) || 0) - (teamIndex.get(b.player.team) || 0));
     for (const l of lines) {
       const points = l.points.map(([m, v]) => x(m).toFixed(1) + "," + y(Math.min(v, yTop)).toFixed(1)).join(" ");
       const dash = dashOf(l.player);
