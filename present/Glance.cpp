@@ -120,7 +120,9 @@ std::string ResultLine(const Replay& replay, const GameStory& story)
         for (size_t p = 0; p < players.size(); ++p) {
             if (p > 0)
                 line += ", ";
-            line += players[p]->name != nullptr ? players[p]->name : "";
+            // A ladder FFA keeps its players' names to itself.
+            const char* name = players[p]->name;
+            line += name != nullptr && name[0] != '\0' ? std::string(name) : "Player " + std::to_string(players[p]->id);
             line += std::string(" (") + PlayedRaceOrRace(*players[p]) + ")";
         }
     }

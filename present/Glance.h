@@ -55,7 +55,8 @@ const char* PlayedRaceOrRace(const PlayerRecord& player);
 // "Team 1 won (last team standing): Rici#2903 (Orc) vs Kol9ni4#21147 (Night Elf)
 // · 16:46 · w3c_250202_1521_ConcealedHill": the winner and its rule, or "No winner
 // told by the replay"; then the teams, a team's players joined by ", ", the teams
-// by " vs "; the duration; the map where there is one. The file's bytes of the
+// by " vs " (a player without a name as "Player 3", by his id); the duration;
+// the map where there is one. The file's bytes of the
 // names as they are (UTF-8 "·").
 std::string ResultLine(const Replay& replay, const GameStory& story);
 std::string ResultLine(const Replay& replay);

@@ -3,6 +3,7 @@
 // free-for-all, against computers), and private chat by the person's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,10 @@ struct Seat {
     uint8_t race;
 };
 
-// A 1.26 game of 61 s on (2)EchoIsles; names "P<id>"; each leave record (id,
-// result) closes a time slot of its own.
-VersionedReplayPlan Game(const std::vector<Seat>& seats, const std::vector<std::pair<uint8_t, uint32_t>>& leaves)
+// A 1.26 game of 61 s on (2)EchoIsles; names "P<id>", none for the ids of
+// nameless; each leave record (id, result) closes a time slot of its own.
+VersionedReplayPlan Game(const std::vector<Seat>& seats, const std::vector<std::pair<uint8_t, uint32_t>>& leaves,
+                         const std::vector<uint8_t>& nameless = {})
 {
     VersionedReplayPlan plan = fixture::PlanForRange('E');
     plan.header.players.clear();
@@ -39,7 +41,8 @@ VersionedReplayPlan Game(const std::vector<Seat>& seats, const std::vector<std::
     for (size_t i = 0; i < seats.size(); ++i) {
         const Seat& seat = seats[i];
         if (seat.id != 0) {
-            std::string name = "P" + std::to_string(seat.id);
+            bool named = std::find(nameless.begin(), nameless.end(), seat.id) == nameless.end();
+            std::string name = named ? "P" + std::to_string(seat.id) : "";
             if (host) {
                 plan.header.hostId = seat.id;
                 plan.header.hostName = name;
@@ -106,32 +109,34 @@ TEST(Glance, ResultLineAndTeams)
         const char* name;
         std::vector<Seat> seats;
         std::vector<std::pair<uint8_t, uint32_t>> leaves;
+        std::vector<uint8_t> nameless;
         std::string line;
         std::string groups;
     } const cases[] = {
-        {"1v1, the loser leaves first", {{1, 0, kOrc}, {2, 1, kNightElf}}, {{2, kLost}, {1, kWon}},
+        {"1v1, the loser leaves first", {{1, 0, kOrc}, {2, 1, kNightElf}}, {{2, kLost}, {1, kWon}}, {},
          "Team 1 won (leave results): P1 (Orc) vs P2 (Night Elf)", "1: P1 | 2: P2"},
         // The table's order mixes the teams and the observers; the line and the
         // groups do not.
         {"2v2 with two observers",
          {{1, 0, kHuman}, {5, kObservers, kRandom}, {2, 1, kUndead}, {3, 0, kOrc}, {4, 1, kNightElf}, {6, kObservers, kRandom}},
-         {{1, kLost}, {3, kLost}, {6, 0x0B}, {4, kWon}},
+         {{1, kLost}, {3, kLost}, {6, 0x0B}, {4, kWon}}, {},
          "Team 2 won (leave results): P1 (Human), P3 (Orc) vs P2 (Undead), P4 (Night Elf)",
          "1: P1 P3 | 2: P2 P4 | observers: P5 P6"},
-        {"no winner told", {{1, 0, kOrc}, {2, 1, kNightElf}}, {},
+        {"no winner told", {{1, 0, kOrc}, {2, 1, kNightElf}}, {}, {},
          "No winner told by the replay: P1 (Orc) vs P2 (Night Elf)", "1: P1 | 2: P2"},
-        {"two teams told a win", {{1, 0, kOrc}, {2, 1, kNightElf}}, {{1, kWon}, {2, kWon}},
+        {"two teams told a win", {{1, 0, kOrc}, {2, 1, kNightElf}}, {{1, kWon}, {2, kWon}}, {},
          "No winner told by the replay (conflicting): P1 (Orc) vs P2 (Night Elf)", "1: P1 | 2: P2"},
-        {"free for all", {{1, 0, kHuman}, {2, 1, kOrc}, {3, 2, kUndead}}, {{1, kLost}, {2, kLost}, {3, kWon}},
-         "Team 3 won (leave results): P1 (Human) vs P2 (Orc) vs P3 (Undead)", "1: P1 | 2: P2 | 3: P3"},
-        {"against computers", {{1, 0, kHuman}, {2, 0, kOrc}, {0, 1, kUndead}, {0, 1, kNightElf}}, {{1, kWon}},
+        // A ladder FFA keeps its players' names to itself: they go by their ids.
+        {"free for all", {{1, 0, kHuman}, {2, 1, kOrc}, {3, 2, kUndead}}, {{1, kLost}, {2, kLost}, {3, kWon}}, {2},
+         "Team 3 won (leave results): P1 (Human) vs Player 2 (Orc) vs P3 (Undead)", "1: P1 | 2:  | 3: P3"},
+        {"against computers", {{1, 0, kHuman}, {2, 0, kOrc}, {0, 1, kUndead}, {0, 1, kNightElf}}, {{1, kWon}}, {},
          "Team 1 won (leave results): P1 (Human), P2 (Orc) vs Computer(Normal) (Undead), Computer(Normal) (Night Elf)",
          "1: P1 P2 | 2: Computer(Normal) Computer(Normal)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Loaded game;
-        Load(&game, Game(c.seats, c.leaves));
+        Load(&game, Game(c.seats, c.leaves, c.nameless));
         ASSERT_TRUE(game.ok);
         EXPECT_EQ(ResultLine(game.replay), c.line + tail);
         EXPECT_EQ(Groups(game.replay), c.groups);
