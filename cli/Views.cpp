@@ -144,8 +144,9 @@ static void ShowPlayers(Output& out, const Replay& replay)
     });
 }
 
-// Cuts the shown text behind `from` in line to at most columns (its escapes and
-// characters are whole: AppendShown wrote valid UTF-8).
+// Cuts the shown text behind `from` in line to at most columns, between whole
+// characters (AppendShown wrote valid UTF-8); a character wider than the room
+// left goes whole.
 static void CutToColumns(std::string& line, size_t from, size_t columns)
 {
     size_t used = 0;

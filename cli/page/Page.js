@@ -384,12 +384,12 @@ function drawReplayPage(game, rows, host) {
     const command = Array.isArray(rows.c) ? rows.c : null;
     const commandKinds = new Set();
     for (let i = 0; i < rows.n; ++i) if (!command || command[i]) commandKinds.add(rows.a[i]);
-    const only = filters.appendChild(el("label", "check"));
-    const commandsOnly = only.appendChild(el("input"));
+    const commandsLabel = filters.appendChild(el("label", "check"));
+    const commandsOnly = commandsLabel.appendChild(el("input"));
     commandsOnly.type = "checkbox";
     commandsOnly.id = "commands-only";
     commandsOnly.checked = true;
-    only.appendChild(document.createTextNode(" player commands only"));
+    commandsLabel.appendChild(document.createTextNode(" player commands only"));
     // Jump to a game time: m:ss or h:mm:ss.
     const jump = filters.appendChild(el("label", "", "Go to "));
     const jumpTo = jump.appendChild(el("input"));
