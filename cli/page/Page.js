@@ -63,6 +63,11 @@ function drawReplayPage(game, rows, host) {
     span.appendChild(document.createTextNode(name));
     return span;
   }
+  // A custom map's objects are its own: the game's tables name none of them.
+  const customMap = !!(game.format && game.format.customMap);
+  const mapNote = (s) => {
+    if (customMap) s.appendChild(el("p", "note map-note", "A custom map: its own units, buildings and heroes, by their ids."));
+  };
   // The teams of the players who play, by team number; the observers apart.
   const teams = [];
   for (const p of players) {
@@ -241,6 +246,7 @@ function drawReplayPage(game, rows, host) {
   // ---- build orders: a row per minute, a column per player ----
   {
     const s = section("builds", "Build orders");
+    mapNote(s);
     const lanes = players.filter((p) => Array.isArray(p.buildOrder) && p.buildOrder.length > 0);
     if (lanes.length === 0) s.classList.add("empty");
     else {
@@ -280,6 +286,7 @@ function drawReplayPage(game, rows, host) {
   // ---- heroes and their skills ----
   {
     const s = section("heroes", "Heroes");
+    mapNote(s);
     const grid = s.appendChild(el("div", "heroes"));
     for (const p of players) {
       if (!Array.isArray(p.heroes)) continue;
