@@ -190,7 +190,7 @@ void ShowHtml(Output& out, const Replay& replay, const char* path)
             "<noscript><p>This page draws the replay with its script; allow scripts to see it.</p></noscript>\n"
             "<script type=\"application/json\" id=\"game\">";
     AppendScriptJson(text, gameJson);
-    text += "</script>\n<script type=\"application/json\" id=\"actions\">";
+    text += "</script>\n<script type=\"application/json\" id=\"rows\">";
     out.Flow();
     AppendScriptJson(text, PageActionRows(replay));
     out.Flow();

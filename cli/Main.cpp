@@ -15,6 +15,7 @@
 #endif
 #include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -237,6 +238,21 @@ bool IsTerminal(FILE* stream)
 #endif
 }
 
+// The columns of the terminal that stdout is, 0 when it is none (or does not say).
+size_t TerminalColumns()
+{
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
+    struct winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        return size.ws_col;
+#endif
+    return 0;
+}
+
 // How the runner shows the files of these options.
 BatchOptions RunOptions(const CliOptions& options)
 {
@@ -250,11 +266,15 @@ BatchOptions RunOptions(const CliOptions& options)
                    (options.format == Format::Jsonl || options.files.size() > 1);
     run.errorLines = options.format == Format::Jsonl;
     run.separated = options.format == Format::Human;
-    // The TSV records and the summary at a terminal show nothing of the story.
-    run.tellStory = options.format != Format::Tsv && (options.format != Format::Human || options.view.withActions);
+    // The summary too: it opens with the result line.
+    run.tellStory = options.format != Format::Tsv;
     run.tolerant = options.format == Format::Tsv;
     run.lenient = options.view.lenient;
-    const ViewOptions view = options.view;
+    ViewOptions view = options.view;
+    // At a terminal an action row that would wrap is cut to its width; a pipe or
+    // a file gets every row whole.
+    if (outputAtTerminal && options.format == Format::Human)
+        view.columns = TerminalColumns();
     switch (options.format) {
     case Format::Human:
         run.show = [view](Output& out, const Replay& replay, const char* path) { ShowHuman(out, replay, path, view); };

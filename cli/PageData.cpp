@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Colours.h"
+#include "Glance.h"
 #include "Replay.h"
 #include "TextRules.h"
 #include "Views.h"
@@ -53,7 +55,7 @@ std::string PageActionRows(const Replay& replay)
 {
     const int count = replay.actions.count;
     StringTable strings;
-    std::vector<uint32_t> time, id, player, action, parameters;
+    std::vector<uint32_t> time, id, player, action, parameters, command;
     time.reserve(count);
     id.reserve(count);
     player.reserve(count);
@@ -70,6 +72,10 @@ std::string PageActionRows(const Replay& replay)
         EntryTextsAndParts(&entry, &texts, nullptr, nullptr, &parts);  // the entry told once
         action.push_back(strings.Index(texts.name));
         parameters.push_back(strings.Index(texts.parameters));
+        const std::vector<bool>& commands = replay.story.commandEntries;
+        // A leave stands among the commands: who left when.
+        bool counted = static_cast<size_t>(row) < commands.size() && commands[static_cast<size_t>(row)];
+        command.push_back(counted || entry.blockType == 0x17 ? 1 : 0);
     }
     std::string json = "{";
     JsonNumber(json, "n", static_cast<uint32_t>(count));
@@ -85,6 +91,7 @@ std::string PageActionRows(const Replay& replay)
     AppendNumbers(json, "p", player);
     AppendNumbers(json, "a", action);
     AppendNumbers(json, "q", parameters);
+    AppendNumbers(json, "c", command);
     json += '}';
     return json;
 }
@@ -98,5 +105,23 @@ std::string PageGameJson(const Replay& replay, const char* path)
     std::string json = std::move(game.Buffer());
     while (!json.empty() && json.back() == '\n')
         json.pop_back();
+    // What the page shows beside the document: the result line, the observers
+    // (by id) and the players' colours.
+    if (!json.empty() && json.back() == '}') {
+        json.pop_back();
+        json += ",\"page\":{";
+        JsonText(json, "resultLine", ResultLine(replay).c_str());
+        json += ",\"observers\":[";
+        PlayerGroups groups = GroupPlayers(replay);
+        for (size_t i = 0; i < groups.observers.size(); ++i)
+            json += (i > 0 ? "," : "") + std::to_string(groups.observers[i]->id);
+        json += "],\"colours\":[";
+        for (uint32_t c = 0; c < kPlayerColourCount; ++c) {
+            char hex[8];
+            PlayerColourHex(c, hex);
+            json += (c > 0 ? ",\"" : "\"") + std::string(hex) + "\"";
+        }
+        json += "]}}";
+    }
     return json;
 }

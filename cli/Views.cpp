@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Colours.h"
+#include "Glance.h"
 #include "Readings.h"
 #include "Replay.h"
 #include "TextRules.h"
@@ -102,9 +104,11 @@ static std::string Unsigned(uint32_t value)
     return std::to_string(value);
 }
 
+// The main window's figures: its heading says they count the recorded entries,
+// not the APM that every other view shows.
 static void ShowPlayers(Output& out, const Replay& replay)
 {
-    const char* headings[] = {"Player", "Race", "Actions", "APM"};
+    const char* headings[] = {"Player", "Race", "Actions", "Rec/min"};
     size_t width[4];
     for (int c = 0; c < 4; ++c)
         width[c] = strlen(headings[c]);
@@ -140,7 +144,29 @@ static void ShowPlayers(Output& out, const Replay& replay)
     });
 }
 
-static void ShowActions(Output& out, const Replay& replay)
+// Cuts the shown text behind `from` in line to at most columns, between whole
+// characters (AppendShown wrote valid UTF-8); a character wider than the room
+// left goes whole.
+static void CutToColumns(std::string& line, size_t from, size_t columns)
+{
+    size_t used = 0;
+    for (size_t at = from; at < line.size();) {
+        unsigned char lead = static_cast<unsigned char>(line[at]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t i = 1; i < length && at + i < line.size(); ++i)
+            code = code << 6 | (static_cast<unsigned char>(line[at + i]) & 0x3F);
+        size_t width = static_cast<size_t>(DisplayWidth(code));
+        if (used + width > columns) {
+            line.resize(at);
+            return;
+        }
+        used += width;
+        at += length;
+    }
+}
+
+static void ShowActions(Output& out, const Replay& replay, size_t columns)
 {
     const char* headings[] = {"Time", "Player", "Action", "Parameters"};
     const int count = replay.actions.count;
@@ -181,10 +207,13 @@ static void ShowActions(Output& out, const Replay& replay)
     line += '\n';
     for (int row = 0; row < count; ++row) {
         const char* action = told.c_str() + at[row];
+        const size_t start = line.size();
         for (int c = 0; c < 2; ++c)
             Pad(line, width[c] + 2, AppendShown(line, ActionCellFullText(&replay, row, c, &cell)));
         Pad(line, width[2] + 2, AppendShown(line, action));
         AppendShown(line, action + strlen(action) + 1);
+        if (columns > 0)
+            CutToColumns(line, start, columns);
         // No trailing blanks when the parameters are empty.
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
@@ -224,6 +253,13 @@ static std::string ChannelText(const ChatMessage& message)
     }
 }
 
+// A private message by the person it goes to, where his slot is known.
+static std::string ChatChannelShown(const Replay& replay, const ChatMessage& message)
+{
+    const char* to = message.channel == ChatChannel::Private ? ChatRecipient(replay, message.to) : nullptr;
+    return to != nullptr ? std::string("[Private, to ") + to + "]" : ChannelText(message);
+}
+
 static void ShowChat(std::string& text, const Replay& replay)
 {
     const std::vector<ChatMessage>& chat = replay.story.chat;
@@ -233,7 +269,7 @@ static void ShowChat(std::string& text, const Replay& replay)
     for (const ChatMessage& message : chat) {
         width[0] = std::max(width[0], GameTime(message.timeMs).size());
         width[1] = std::max(width[1], ShownWidth(NameOf(replay, message.playerId)));
-        width[2] = std::max(width[2], ChannelText(message).size());
+        width[2] = std::max(width[2], ShownWidth(ChatChannelShown(replay, message).c_str()));
     }
     text += "\nChat\n";
     for (const ChatMessage& message : chat) {
@@ -241,9 +277,7 @@ static void ShowChat(std::string& text, const Replay& replay)
         text += time;
         Pad(text, width[0] + 2, time.size());
         Pad(text, width[1] + 2, AppendShown(text, NameOf(replay, message.playerId)));
-        std::string channel = ChannelText(message);
-        text += channel;
-        Pad(text, width[2] + 2, channel.size());
+        Pad(text, width[2] + 2, AppendShown(text, ChatChannelShown(replay, message).c_str()));
         AppendShown(text, message.text.c_str());
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
@@ -251,6 +285,8 @@ static void ShowChat(std::string& text, const Replay& replay)
     }
 }
 
+// The players by team, each with his colour, race, result, when he left and his
+// APM; the observers on a line of their own; then the winner.
 static void ShowResults(std::string& text, const Replay& replay)
 {
     const GameStory& story = replay.story;
@@ -259,42 +295,62 @@ static void ShowResults(std::string& text, const Replay& replay)
         told = told || player.left || player.result != GameResult::Unknown || player.counted > 0;
     if (!told)
         return;
-    const char* headings[] = {"Player", "Result", "Left", "Leave", "Counted", "Counted APM"};
+    const PlayerGroups groups = GroupPlayers(replay);
+    const int kColumns = 9;
+    const char* headings[kColumns] = {"Team", "Player", "Colour", "Race", "Result", "Left", "Leave", "Counted", "APM"};
     std::vector<std::vector<std::string>> rows;
-    for (const PlayerStory& player : story.players) {
-        // How he left, beside the result: the leave record's own words may say
-        // the opposite of what the rules tell.
-        rows.push_back({NameOf(replay, player.playerId), player.observer ? "-" : GameResultName(player.result),
-                        player.left ? GameTime(player.leftMs) : "-", LeaveHowName(player.leave),
-                        std::to_string(player.counted), std::to_string(player.apmPresent)});
+    for (const TeamOfPlayers& team : groups.teams) {
+        for (const PlayerRecord* record : team.players) {
+            const PlayerStory* player = StoryOfPlayer(replay, record->id);
+            if (player == nullptr)
+                continue;
+            // How he left, beside the result: the leave record's own words may say
+            // the opposite of what the rules tell.
+            rows.push_back({std::to_string(team.team + 1), record->name != nullptr ? record->name : "",
+                            PlayerColourName(record->colour), RaceText(record), GameResultName(player->result),
+                            player->left ? GameTime(player->leftMs) : "-", LeaveHowName(player->leave),
+                            std::to_string(player->counted), std::to_string(player->apmPresent)});
+        }
     }
-    size_t width[6];
-    for (int c = 0; c < 6; ++c) {
+    size_t width[kColumns];
+    for (int c = 0; c < kColumns; ++c) {
         width[c] = strlen(headings[c]);
         for (const auto& row : rows)
-            width[c] = std::max(width[c], c == 0 ? ShownWidth(row[0].c_str()) : row[c].size());
+            width[c] = std::max(width[c], c == 1 ? ShownWidth(row[1].c_str()) : row[c].size());
     }
+    // The two counts stand right-aligned, the other columns left-aligned.
+    const int kFirstNumber = 7;
     text += "\nResults\n";
-    for (int c = 0; c < 6; ++c) {
-        if (c >= 4)
+    for (int c = 0; c < kColumns; ++c) {
+        if (c >= kFirstNumber)
             Pad(text, width[c], strlen(headings[c]));
         text += headings[c];
-        if (c < 4)
+        if (c < kFirstNumber)
             Pad(text, width[c] + 2, strlen(headings[c]));
-        else if (c == 4)
+        else if (c + 1 < kColumns)
             text += "  ";
     }
     text += '\n';
     for (const auto& row : rows) {
-        Pad(text, width[0] + 2, AppendShown(text, row[0].c_str()));
-        for (int c = 1; c < 4; ++c) {
-            text += row[c];
-            Pad(text, width[c] + 2, row[c].size());
+        for (int c = 0; c < kColumns; ++c) {
+            if (c >= kFirstNumber)
+                Pad(text, width[c], row[c].size());
+            size_t used = c == 1 ? AppendShown(text, row[c].c_str()) : (text += row[c], row[c].size());
+            if (c < kFirstNumber)
+                Pad(text, width[c] + 2, used);
+            else if (c + 1 < kColumns)
+                text += "  ";
         }
-        Pad(text, width[4], row[4].size());
-        text += row[4] + "  ";
-        Pad(text, width[5], row[5].size());
-        text += row[5] + '\n';
+        text += '\n';
+    }
+    if (!groups.observers.empty()) {
+        text += "Observers: ";
+        for (size_t i = 0; i < groups.observers.size(); ++i) {
+            if (i > 0)
+                text += ", ";
+            AppendShown(text, groups.observers[i]->name != nullptr ? groups.observers[i]->name : "");
+        }
+        text += '\n';
     }
     if (story.winner.known)
         text += "Winner: team " + std::to_string(story.winner.team + 1) + " (" + story.winner.rule + ")\n";
@@ -439,6 +495,9 @@ static void ShowStartSpots(std::string& text, const Replay& replay)
 void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     std::string& text = out.Buffer();
+    // Who won and who played whom first, so that the top of the page answers it.
+    AppendShown(text, ResultLine(replay).c_str());
+    text += '\n';
     AppendShown(text, Title(replay, path).c_str());
     text += "\nMap:";
     if (MapName(replay)[0] != '\0') {
@@ -460,12 +519,12 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
     ShowPlayers(out, replay);
     if (options.withActions) {
         ShowStartSpots(text, replay);
-        ShowChat(text, replay);
         ShowResults(text, replay);
         ShowBuildOrders(text, replay);
         ShowHeroes(text, replay);
+        ShowChat(text, replay);
         out.Put('\n');
-        ShowActions(out, replay);
+        ShowActions(out, replay, options.columns);
     }
     out.Flow();
 }

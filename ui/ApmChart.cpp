@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Colours.h"
 #include "DetailsText.h"
 #include "Replay.h"
 #include "story/Story.h"
@@ -57,34 +58,8 @@ std::vector<ApmPoint> ApmPoints(const std::vector<uint32_t>& apmTimeline, uint32
 
 COLORREF PlayerColour(uint32_t colour)
 {
-    // The game's player colours; 12-23 from 1.29 on.
-    static const COLORREF kColours[] = {
-        RGB(255, 3, 3),      // red
-        RGB(0, 66, 255),     // blue
-        RGB(28, 230, 185),   // teal
-        RGB(84, 0, 129),     // purple
-        RGB(255, 252, 1),    // yellow
-        RGB(254, 138, 14),   // orange
-        RGB(32, 192, 0),     // green
-        RGB(229, 91, 176),   // pink
-        RGB(149, 150, 151),  // gray
-        RGB(126, 191, 241),  // light blue
-        RGB(16, 98, 70),     // dark green
-        RGB(78, 42, 4),      // brown
-        RGB(155, 0, 0),      // maroon
-        RGB(0, 0, 195),      // navy
-        RGB(0, 234, 255),    // turquoise
-        RGB(190, 0, 254),    // violet
-        RGB(235, 205, 135),  // wheat
-        RGB(248, 164, 139),  // peach
-        RGB(191, 255, 128),  // mint
-        RGB(220, 185, 235),  // lavender
-        RGB(40, 40, 40),     // coal
-        RGB(235, 240, 255),  // snow
-        RGB(0, 120, 30),     // emerald
-        RGB(164, 111, 51),   // peanut
-    };
-    return colour < sizeof(kColours) / sizeof(kColours[0]) ? kColours[colour] : RGB(128, 128, 128);
+    PlayerRgb rgb = PlayerColourRgb(colour);
+    return RGB(rgb.r, rgb.g, rgb.b);
 }
 
 namespace {
@@ -100,7 +75,8 @@ std::vector<Line> LinesOf(const Replay& replay, const GameStory& story)
     std::vector<Line> lines;
     for (const PlayerStory& player : story.players) {
         const PlayerRecord* record = FindPlayer(&replay, player.playerId);
-        if (record == nullptr || player.counted == 0)
+        // An observer has no line, whatever he did.
+        if (record == nullptr || player.observer || player.counted == 0)
             continue;
         uint32_t end = player.left && player.leftMs < replay.durationMs ? player.leftMs : replay.durationMs;
         // The legend names him with his APM over the time he stayed.

@@ -5,6 +5,8 @@
 
 #include "ApmChart.h"
 #include "DetailsText.h"
+#include "Glance.h"
+#include "Readings.h"
 #include "Replay.h"
 #include "TextRules.h"
 #include "story/Story.h"
@@ -40,8 +42,8 @@ const wchar_t* const kTabs[CDetailsDlg::kPageCount] = {L"Results", L"Chat", L"Bu
 const int kPageControls[CDetailsDlg::kPageCount][3] = {
     {IDC_DETAILS_RESULTS, 0, 0},
     {IDC_DETAILS_CHAT, 0, 0},
-    {IDC_DETAILS_PLAYER, IDC_DETAILS_BUILD, 0},
-    {IDC_DETAILS_PLAYER, IDC_DETAILS_HEROES, 0},
+    {IDC_DETAILS_PLAYER, IDC_DETAILS_BUILD, IDC_DETAILS_MAPNOTE},
+    {IDC_DETAILS_PLAYER, IDC_DETAILS_HEROES, IDC_DETAILS_MAPNOTE},
     {IDC_DETAILS_CHART, 0, 0},
 };
 
@@ -156,6 +158,11 @@ BOOL CDetailsDlg::OnInitDialog()
     SetUpList(GetDlgItem(IDC_DETAILS_BUILD), kBuildColumns);
     SetUpList(GetDlgItem(IDC_DETAILS_HEROES), kHeroColumns);
 
+    // A custom map's objects are its own: the game's tables name none of them.
+    if (m_replay.file != nullptr && ReadingOf(m_replay.file->format.range).ownLayout && m_replay.actions.PlaysCustomMap())
+        SetText(GetDlgItem(IDC_DETAILS_MAPNOTE), L"A custom map: its own units, buildings and heroes, by their ids");
+    else
+        DestroyWindow(GetDlgItem(IDC_DETAILS_MAPNOTE));
     FillResults();
     FillChat();
     FillPlayerPicker();
@@ -181,15 +188,18 @@ const PlayerStory* CDetailsDlg::StoryOf(uint32_t playerId) const
 
 void CDetailsDlg::FillResults()
 {
-    SetText(GetDlgItem(IDC_DETAILS_WINNER), WinnerText(m_replay, m_story));
+    SetText(GetDlgItem(IDC_DETAILS_WINNER), ResultLineText(m_replay, m_story));
     SetText(GetDlgItem(IDC_DETAILS_SETTINGS), SettingsText(m_story.settings));
     SetText(GetDlgItem(IDC_DETAILS_GAME), MatchText(m_replay));
     SetText(GetDlgItem(IDC_DETAILS_IDS), IdentityText(m_replay));
     HWND list = GetDlgItem(IDC_DETAILS_RESULTS);
-    for (int i = 0; m_replay.players != nullptr && i < m_replay.playerCount; ++i) {
-        const PlayerRecord* player = m_replay.players[i];
-        if (player == nullptr)
-            continue;
+    // By team, the observers last.
+    PlayerGroups groups = GroupPlayers(m_replay, m_story);
+    std::vector<const PlayerRecord*> players;
+    for (const TeamOfPlayers& team : groups.teams)
+        players.insert(players.end(), team.players.begin(), team.players.end());
+    players.insert(players.end(), groups.observers.begin(), groups.observers.end());
+    for (const PlayerRecord* player : players) {
         const PlayerStory* story = StoryOf(player->id);
         std::vector<std::wstring> cells = {Wide(player->name), TeamText(player), StartSpotText(player),
                                            Wide(RaceText(player))};
@@ -211,9 +221,9 @@ void CDetailsDlg::FillChat()
 {
     HWND list = GetDlgItem(IDC_DETAILS_CHAT);
     for (const ChatMessage& message : m_story.lobbyChat)
-        AddRow(list, {L"Lobby", PlayerName(m_replay, message.playerId), ChannelText(message), Wide(message.text)});
+        AddRow(list, {L"Lobby", PlayerName(m_replay, message.playerId), ChannelText(m_replay, message), Wide(message.text)});
     for (const ChatMessage& message : m_story.chat) {
-        AddRow(list, {GameTimeText(message.timeMs), PlayerName(m_replay, message.playerId), ChannelText(message),
+        AddRow(list, {GameTimeText(message.timeMs), PlayerName(m_replay, message.playerId), ChannelText(m_replay, message),
                       Wide(message.text)});
     }
 }
@@ -223,9 +233,8 @@ void CDetailsDlg::FillPlayerPicker()
     HWND picker = GetDlgItem(IDC_DETAILS_PLAYER);
     for (int i = 0; m_replay.players != nullptr && i < m_replay.playerCount; ++i) {
         const PlayerRecord* player = m_replay.players[i];
-        const PlayerStory* story = player != nullptr ? StoryOf(player->id) : nullptr;
-        // Observers make nothing, unless the story says otherwise.
-        if (player == nullptr || (IsObserver(player) && (story == nullptr || story->counted == 0)))
+        // Observers build nothing of their own: they are no one's page.
+        if (player == nullptr || IsObserver(m_story, *player))
             continue;
         m_pickable.push_back(player->id);
         SendMessageW(picker, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(player->name).c_str()));
@@ -366,8 +375,10 @@ void CDetailsDlg::Layout()
     Place(GetDlgItem(IDC_DETAILS_RESULTS), area.left, area.top, width, height);
     Place(GetDlgItem(IDC_DETAILS_CHAT), area.left, area.top, width, height);
     // The combo box's height includes its drop-down list.
-    Place(GetDlgItem(IDC_DETAILS_PLAYER), area.left, area.top, std::min(width, 3 * buttonWidth),
-          12 * line);
+    int pickerWidth = std::min(width, 3 * buttonWidth);
+    Place(GetDlgItem(IDC_DETAILS_PLAYER), area.left, area.top, pickerWidth, 12 * line);
+    Place(GetDlgItem(IDC_DETAILS_MAPNOTE), area.left + pickerWidth + margin, area.top + margin / 2,
+          width - pickerWidth - margin, line);
     RECT picker;
     GetWindowRect(GetDlgItem(IDC_DETAILS_PLAYER), &picker);
     int pickerHeight = picker.bottom - picker.top;

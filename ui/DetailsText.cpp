@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Glance.h"
 #include "Replay.h"
 #include "TextRules.h"
 #include "base/Unicode.h"
@@ -39,7 +40,7 @@ std::wstring ResultText(GameResult result)
     return L"Unknown";
 }
 
-std::wstring ChannelText(const ChatMessage& message)
+std::wstring ChannelText(const Replay& replay, const ChatMessage& message)
 {
     switch (message.channel) {
     case ChatChannel::All: return L"All";
@@ -47,6 +48,8 @@ std::wstring ChannelText(const ChatMessage& message)
     case ChatChannel::Observers: return L"Observers";
     case ChatChannel::Private: break;
     }
+    if (const char* to = ChatRecipient(replay, message.to))
+        return L"Private (to " + Wide(to) + L")";
     // The story keeps the slot's index; the lobby counts its slots from 1.
     return L"Private (slot " + std::to_wstring(message.to + 1) + L")";
 }
@@ -87,25 +90,9 @@ std::wstring TeamText(const PlayerRecord* player)
     return std::to_wstring(player->team + 1);
 }
 
-std::wstring WinnerText(const Replay& replay, const GameStory& story)
+std::wstring ResultLineText(const Replay& replay, const GameStory& story)
 {
-    if (!story.winner.known && story.winner.rule != nullptr && story.winner.rule[0] != '\0')
-        return L"Winner: not told (" + Wide(story.winner.rule) + L")";
-    if (!story.winner.known)
-        return L"Winner: not told by the replay";
-    std::wstring names;
-    for (int i = 0; replay.players != nullptr && i < replay.playerCount; ++i) {
-        const PlayerRecord* player = replay.players[i];
-        if (player == nullptr || IsObserver(player) || player->team != story.winner.team)
-            continue;
-        names += (names.empty() ? L"" : L", ") + Wide(player->name);
-    }
-    std::wstring text = L"Winner: team " + std::to_wstring(story.winner.team + 1);
-    if (!names.empty())
-        text += L" (" + names + L")";
-    if (story.winner.rule != nullptr && story.winner.rule[0] != '\0')
-        text += L", told by " + Wide(story.winner.rule);
-    return text;
+    return Wide(ResultLine(replay, story));
 }
 
 std::wstring SettingsText(const GameSettings& settings)

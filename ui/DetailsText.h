@@ -20,9 +20,10 @@ std::wstring GameTimeText(uint32_t timeMs);
 
 // "Win", "Loss", "Draw", "Left" or "Unknown".
 std::wstring ResultText(GameResult result);
-// Whom a message went to: "All", "Allies", "Observers" or "Private (slot 3)",
+// Whom a message went to: "All", "Allies", "Observers" or "Private (to Moon)",
+// the player in the slot it names; "Private (slot 3)" where no player holds it,
 // the slot counted from 1 as the lobby shows it (the story's `to` 2).
-std::wstring ChannelText(const ChatMessage& message);
+std::wstring ChannelText(const Replay& replay, const ChatMessage& message);
 // A player by id: his name, or "Player 7" when the table has no such player.
 std::wstring PlayerName(const Replay& replay, uint32_t playerId);
 // A step's verb with a capital: "train" -> "Train".
@@ -30,9 +31,8 @@ std::wstring VerbText(const char* verb);
 // "Peasant (hpea)", or the code alone when no source names it.
 std::wstring ObjectText(const std::string& name, const char* code);
 
-// "Winner: team 1 (Grubby, Moon), told by leave results", or that the replay
-// does not tell.
-std::wstring WinnerText(const Replay& replay, const GameStory& story);
+// Who won and who played whom, as every view says it (present/Glance.h).
+std::wstring ResultLineText(const Replay& replay, const GameStory& story);
 // One line of the settings the game was played with; empty when none is known.
 std::wstring SettingsText(const GameSettings& settings);
 

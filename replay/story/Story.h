@@ -128,4 +128,7 @@ struct GameStory {
     GameSettings settings;
     MmdStory mmd;
     std::vector<PlayerStory> players;  // in the order of the replay's player table
+    // For each entry of the action list, whether it holds an action its player
+    // counted (a command he gave, not a record the game writes for him).
+    std::vector<bool> commandEntries;
 };

@@ -160,6 +160,7 @@ public:
         // told already: every listed command block is decoded here once.
         bool verdictOpen = ownLayout_ && actions_.customMap.load(std::memory_order_relaxed) == 0;
         ObjectIdsByPlayer mapIds;
+        story_.commandEntries.assign(static_cast<size_t>(actions_.count > 0 ? actions_.count : 0), false);
         // The clock of the time slots and the header's duration differ by a few
         // percent: the game lasts to the later of them.
         gameMs_ = std::max(actions_.gameTimeMs, info_.durationMs);
@@ -202,6 +203,7 @@ public:
             if (ownLayout_ && e + 8 < actions_.count)
                 __builtin_prefetch(actions_.stream + actions_.entries[e + 8].offset);
             PlayerWork* player = byId_[entry->playerId];
+            entry_ = e;
             if (entry->blockType == kLeaveBlock) {
                 Leave(*entry);
             } else if (player != nullptr && !ownLayout_) {
@@ -222,6 +224,7 @@ public:
                 if (player != nullptr)
                     Command(Block{bytes, length, entry->timeMs, entry->actionSet}, *player);
             }
+            entry_ = -1;
         }
         if (verdictOpen)
             actions_.SettleCustomMap(mapIds.CustomMap(actions_.mapObject));
@@ -363,9 +366,17 @@ private:
 
     // ---- commands ----
 
+    // The entry being told holds a command its player counted.
+    void MarkCommand()
+    {
+        if (entry_ >= 0)
+            story_.commandEntries[static_cast<size_t>(entry_)] = true;
+    }
+
     void Count(PlayerWork& player, const Block& entry, uint32_t ActionBreakdown::*kind)
     {
         PlayerStory& story = *player.story;
+        MarkCommand();
         ++story.counted;
         ++(story.breakdown.*kind);
         uint32_t minute = entry.timeMs / kMinuteMs;
@@ -490,6 +501,7 @@ private:
             made.x = RealOf(point->value);
             made.y = RealOf(point->second);
         }
+        MarkCommand();  // counted once the walk is done (MadeObject)
         player.objectOrders.push_back(made);
     }
 
@@ -984,6 +996,7 @@ private:
     BlockParts parts_;  // of the command block being told
     bool customMap_ = false;
     uint32_t gameMs_ = 0;
+    int32_t entry_ = -1;  // the index of the listed entry being told; -1 for a menu's block
     PlayerWork* byId_[256] = {};
     std::vector<PlayerWork> work_ = std::vector<PlayerWork>(static_cast<size_t>(info_.playerCount > 0 ? info_.playerCount : 0));
     std::set<std::string> seenMessages_;

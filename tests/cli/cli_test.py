@@ -6,6 +6,7 @@ The fixture maker writes the replays (laid out by the fixture writer) into the
 work folder; every case runs the built binary there.
 """
 import codecs
+import fcntl
 import glob
 import json
 import os
@@ -14,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import termios
 import struct
 import unicodedata
 import unittest
@@ -23,6 +25,7 @@ CLI = None
 FOLDER = None
 
 BASIC_HEAD = (
+    "Team 1 won (last team standing): Grubby (Orc) vs Moon (Night Elf) \u00b7 1:01 \u00b7 (2)EchoIsles\n"
     "basic.w3g (1v1 or FFA)\n"
     "Map:      (2)EchoIsles\n"
     "Duration: 00:01:01\n"
@@ -31,10 +34,10 @@ BASIC_HEAD = (
     "Seed:     0\n"
     "Game id:  fa43060ee4e4fb086da4f93e78a4f5a2\n"
     "\n"
-    "Player   Race       Actions  APM\n"
-    "Grubby   Orc              2    1\n"
-    "Moon     Night Elf        3    2\n"
-    "Watcher  Observer         0    0\n"
+    "Player   Race       Actions  Rec/min\n"
+    "Grubby   Orc              2        1\n"
+    "Moon     Night Elf        3        2\n"
+    "Watcher  Observer         0        0\n"
 )
 BASIC_STORY = (
     "\n"
@@ -45,10 +48,10 @@ BASIC_STORY = (
     "3     Watcher  -\n"
     "\n"
     "Results\n"
-    "Player   Result  Left      Leave   Counted  Counted APM\n"
-    "Grubby   win     -         stayed        2            1\n"
-    "Moon     loss    00:00:01  left          1           48\n"
-    "Watcher  -       -         stayed        0            0\n"
+    "Team  Player  Colour  Race       Result  Left      Leave   Counted  APM\n"
+    "1     Grubby  red     Orc        win     -         stayed        2    1\n"
+    "2     Moon    blue    Night Elf  loss    00:00:01  left          1   48\n"
+    "Observers: Watcher\n"
     "Winner: team 1 (last team standing)\n"
 )
 BASIC_ACTIONS = (
@@ -120,6 +123,7 @@ BASIC_JSON = {
     ],
 }
 EMPTY_HUMAN = (
+    "No winner told by the replay: Host (Random) \u00b7 0:00\n"
     "empty.w3g (unknown)\n"
     "Map:\n"
     "Duration: 00:00:00\n"
@@ -128,8 +132,8 @@ EMPTY_HUMAN = (
     "Seed:     0\n"
     "Game id:  3e0016ecf9ab72e12d175fa47af64fc0\n"
     "\n"
-    "Player  Race    Actions  APM\n"
-    "Host    Random        0    0\n"
+    "Player  Race    Actions  Rec/min\n"
+    "Host    Random        0        0\n"
     "\n"
     "Start spots\n"
     "Spot  Player  Team\n"
@@ -321,6 +325,7 @@ class PlayedRace(unittest.TestCase):
 
     def test_beside_the_pick_in_every_view(self):
         self.assertEqual(run("--summary", "random.w3g"), (0, (
+            "Team 2 won (leave results): Grubby (Orc) vs Moon (Night Elf) \u00b7 1:00 \u00b7 (2)EchoIsles\n"
             "random.w3g (1v1 ladder)\n"
             "Map:      (2)EchoIsles\n"
             "Duration: 00:01:00\n"
@@ -331,9 +336,9 @@ class PlayedRace(unittest.TestCase):
             "Map hash: SHA-1 a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3, checksum 12345678\n"
             "Game id:  d7da052cdddb47afcf79b5619fcf0be1\n"
             "\n"
-            "Player  Race                Actions  APM\n"
-            "Grubby  Orc                       0    0\n"
-            "Moon    Random (Night Elf)        3    3\n").encode(), ""))
+            "Player  Race                Actions  Rec/min\n"
+            "Grubby  Orc                       0        0\n"
+            "Moon    Random (Night Elf)        3        3\n").encode(), ""))
         self.assertEqual(run("--summary", "--tsv", "random.w3g"), (0, (
             "title\trandom.w3g (1v1 ladder)\n"
             "map\t(2)EchoIsles\n"
@@ -394,7 +399,8 @@ class Names(unittest.TestCase):
         code, out, err = run(ODD_FILE)
         self.assertEqual((code, err), (0, ""))
         text = out.decode("latin-1")
-        self.assertTrue(text.startswith("odd\\tname.w3g (custom)\nMap:      Tab\\tMap\n"))
+        # Behind the result line, whose names are escaped like every other text.
+        self.assertTrue(text.split("\n", 1)[1].startswith("odd\\tname.w3g (custom)\nMap:      Tab\\tMap\n"))
         self.assertIn("\\x1b]0;title\\x07\\x1b[31mred\\x9b", text)
         self.assertIn("Line\\nbreak\\rCR\\back\"quote", text)
         self.assertFalse(any(b < 0x20 and b != 0x0A for b in out))
@@ -404,7 +410,7 @@ class Names(unittest.TestCase):
         lines = out.split(b"\n")
         row = next(line for line in lines if line.startswith(ODD_NAMES[4]))
         race_column = len(row[:row.index(b"Undead")].decode("utf-8"))
-        self.assertEqual(race_column, lines[9].index(b"Human"))
+        self.assertEqual(race_column, lines[10].index(b"Human"))
 
 
 # The names of the Unicode fixture as bytes, in table order (the file maker's
@@ -419,6 +425,8 @@ UNICODE_NAMES = [
 ]
 UNICODE_FILES = ["\u5c0f\u732b\u7231\u5e72\u51c0.w3g", "\u0421\u0435\u0440\u0433\u0435\u0439.w3g"]
 UNICODE_HUMAN = (
+    "No winner told by the replay: \u0421\u0435\u0440\u0433\u0435\u0439 (Human), \u5c0f\u732b\u7231\u5e72\u51c0#3102 (Orc) vs "
+    "\u5c0f\u732b\u00e7\u02c6 (Night Elf), Ame\u0301lie (Undead) vs Caf\u00e9\\x81 (Human) \u00b7 0:10 \u00b7 \uc9c0\ub3c4\n"
     "\u5c0f\u732b\u7231\u5e72\u51c0.w3g (custom)\n"
     "Map:      \uc9c0\ub3c4\n"
     "Duration: 00:00:10\n"
@@ -427,12 +435,12 @@ UNICODE_HUMAN = (
     "Seed:     0\n"
     "Game id:  41296b39958d51d3488ba81f987f0fcd\n"
     "\n"
-    "Player           Race       Actions  APM\n"
-    "\u0421\u0435\u0440\u0433\u0435\u0439           Human            1    6\n"
-    "\u5c0f\u732b\u7231\u5e72\u51c0#3102  Orc              1    6\n"
-    "\u5c0f\u732b\u00e7\u02c6           Night Elf        1    6\n"
-    "Ame\u0301lie           Undead           1    6\n"
-    "Caf\u00e9\\x81         Human            1    6\n"
+    "Player           Race       Actions  Rec/min\n"
+    "\u0421\u0435\u0440\u0433\u0435\u0439           Human            1        6\n"
+    "\u5c0f\u732b\u7231\u5e72\u51c0#3102  Orc              1        6\n"
+    "\u5c0f\u732b\u00e7\u02c6           Night Elf        1        6\n"
+    "Ame\u0301lie           Undead           1        6\n"
+    "Caf\u00e9\\x81         Human            1        6\n"
     "\n"
     "Start spots\n"
     "Spot  Player           Team\n"
@@ -443,12 +451,12 @@ UNICODE_HUMAN = (
     "5     Caf\u00e9\\x81         3\n"
     "\n"
     "Results\n"
-    "Player           Result   Left  Leave   Counted  Counted APM\n"
-    "\u0421\u0435\u0440\u0433\u0435\u0439           unknown  -     stayed        1            6\n"
-    "\u5c0f\u732b\u7231\u5e72\u51c0#3102  unknown  -     stayed        1            6\n"
-    "\u5c0f\u732b\u00e7\u02c6           unknown  -     stayed        1            6\n"
-    "Ame\u0301lie           unknown  -     stayed        1            6\n"
-    "Caf\u00e9\\x81         unknown  -     stayed        1            6\n"
+    "Team  Player           Colour  Race       Result   Left  Leave   Counted  APM\n"
+    "1     \u0421\u0435\u0440\u0433\u0435\u0439           red     Human      unknown  -     stayed        1    6\n"
+    "1     \u5c0f\u732b\u7231\u5e72\u51c0#3102  blue    Orc        unknown  -     stayed        1    6\n"
+    "2     \u5c0f\u732b\u00e7\u02c6           teal    Night Elf  unknown  -     stayed        1    6\n"
+    "2     Ame\u0301lie           purple  Undead     unknown  -     stayed        1    6\n"
+    "3     Caf\u00e9\\x81         yellow  Human      unknown  -     stayed        1    6\n"
     "Winner: not told\n"
     "\n"
     "Time      Player           Action         Parameters\n"
@@ -469,14 +477,14 @@ class UnicodeNames(unittest.TestCase):
         # The golden text checked against the widths of the Unicode data: the race
         # column and the action column start at the heading's column in every row.
         lines = UNICODE_HUMAN.split("\n")
-        for line in lines[9:14]:
-            self.assertEqual(columns(line[:re.search(r"  +(?=\S)", line).end()]), lines[8].index("Race"), line)
-        for line in lines[17:22]:
-            self.assertEqual(columns(line[:line.rindex(" ") + 1]), lines[16].index("Team"), line)
-        for line in lines[25:30]:
-            self.assertEqual(columns(line[:line.index("unknown")]), lines[24].index("Result"), line)
-        for line in lines[33:38]:
-            self.assertEqual(columns(line[:line.index("HotKey")]), lines[32].index("Action"), line)
+        for line in lines[10:15]:
+            self.assertEqual(columns(line[:re.search(r"  +(?=\S)", line).end()]), lines[9].index("Race"), line)
+        for line in lines[18:23]:
+            self.assertEqual(columns(line[:line.rindex(" ") + 1]), lines[17].index("Team"), line)
+        for line in lines[26:31]:
+            self.assertEqual(columns(line[:line.index("unknown")]), lines[25].index("Result"), line)
+        for line in lines[34:39]:
+            self.assertEqual(columns(line[:line.index("HotKey")]), lines[33].index("Action"), line)
 
     def test_terminal_shows_other_bytes_by_the_rule(self):
         code, out, err = run(ODD_FILE)
@@ -861,6 +869,40 @@ class Batch(unittest.TestCase):
         self.assertEqual(run("--jsonl", "--summary", "-o", "batch.jsonl", *files), (0, b"", ""))
         with open(os.path.join(FOLDER, "batch.jsonl"), "rb") as f:
             self.assertEqual(f.read(), summary)
+
+    def test_action_rows_are_cut_to_the_terminal_width(self):
+        # Only the action rows, and only at a terminal: a pipe gets them whole.
+        # A wide character that would pass the edge goes whole.
+        cases = [("basic.w3g", 40, "00:00:01  Moon     Leave Game     0001 0"),
+                 (UNICODE_FILES[0], 15, "00:00:00  \u5c0f\u732b"),
+                 ("basic.w3g", 200, BASIC_ACTIONS.rstrip("\n").split("\n")[-1])]
+        for file, width, row in cases:
+            with self.subTest(file=file, width=width):
+                master, slave = pty.openpty()
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, width, 0, 0))
+                try:
+                    result = subprocess.run([CLI, file], cwd=FOLDER, stdout=slave, stderr=subprocess.PIPE,
+                                            timeout=60)
+                    os.close(slave)
+                    slave = None
+                    shown = b""
+                    try:
+                        while chunk := os.read(master, 4096):
+                            shown += chunk
+                    except OSError:
+                        pass  # the terminal is closed once it is read
+                finally:
+                    os.close(master)
+                    if slave is not None:
+                        os.close(slave)
+                self.assertEqual(result.returncode, 0)
+                lines = shown.decode("utf-8").replace("\r\n", "\n").split("\n")
+                whole = run(file)[1].decode("utf-8").split("\n")
+                rows = whole.index(next(line for line in whole if line.startswith("Time  "))) + 1
+                self.assertEqual(lines[:rows], whole[:rows])
+                self.assertIn(row, lines[rows:])
+                for line in lines[rows:]:
+                    self.assertLessEqual(columns(line), width, line)
 
     def test_progress_only_at_a_terminal(self):
         # Every view of several files shows it; a message takes it away first.

@@ -90,9 +90,15 @@ describe("the CLI's fixtures", () => {
     const full = JSON.parse(core.read("basic.w3g", bytes, "json").document);
     const page = core.read("basic.w3g", bytes, "page").document;
     const cut = page.indexOf("\n");
-    const game = JSON.parse(page.slice(0, cut)), rows = JSON.parse(page.slice(cut + 1));
+    const { page: extra, ...game } = JSON.parse(page.slice(0, cut)), rows = JSON.parse(page.slice(cut + 1));
     const { actions, ...rest } = full;
     assert.deepEqual(game, rest);
+    // Beside the document, what the page shows of its own: the result line, the
+    // observers, the colours; and which rows are the players' commands.
+    assert.equal(extra.resultLine, "Team 1 won (last team standing): Grubby (Orc) vs Moon (Night Elf) \u00b7 1:01 \u00b7 (2)EchoIsles");
+    assert.deepEqual(extra.observers, [3]);
+    assert.equal(extra.colours.length, 24);
+    assert.deepEqual(rows.c, [1, 1, 1, 0, 1]);
     assert.equal(rows.n, actions.length);
     assert.deepEqual(rows.t, actions.map((a) => a.timeMs));
     assert.deepEqual(rows.a.map((i) => rows.s[i]), actions.map((a) => a.action));

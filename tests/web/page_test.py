@@ -31,14 +31,16 @@ LARGEST = "fate-west/Fate_Another_Replay_01_28_2021_04_48_00.w3g"
 
 # What the page shows of the game now: title, players table, chart lines, winner.
 DRAWN = """(() => {
-  const rows = [...document.querySelectorAll("#players tbody tr")].map((tr) => [...tr.cells].map((c) => c.textContent));
+  const rows = [...document.querySelectorAll("#player-table tbody tr:not(.team)")].map((tr) => [...tr.cells].map((c) => c.textContent));
   const heads = [...document.querySelectorAll("#players thead th")].map((th) => th.textContent);
-  const lines = [...document.querySelectorAll("#apm-chart polyline")].map((l) =>
+  const watching = document.getElementById("observers");
+  const observers = watching ? watching.textContent.replace(/^Observers: /, "") : "";
+  const lines = [...document.querySelectorAll("#apm-chart polyline[data-player]")].map((l) =>
     [Number(l.getAttribute("data-player")), l.getAttribute("points").split(" ").length]);
   const facts = {};
   const dts = document.querySelectorAll("#facts dt");
   for (const dt of dts) facts[dt.textContent] = dt.nextElementSibling.textContent;
-  return { title: document.querySelector("#shown h1").textContent, heads, rows, lines, facts,
+  return { title: document.querySelector("#shown h1").textContent, heads, rows, observers, lines, facts,
            shown: document.body.dataset.shown, actions: document.querySelector("#actions .note").textContent };
 })()"""
 
@@ -108,17 +110,34 @@ class PageTest(unittest.TestCase):
 
     def check_drawn(self, drawn, expected):
         self.assertEqual(drawn["title"], expected["title"])
-        players = expected["players"]
+
+        def observer(p):
+            return p["race"] == "Observer" or ("result" in p and p["result"] is None)
+
+        # The players who play by team (in the table's order within one), the observers apart.
+        players = sorted((p for p in expected["players"] if not observer(p)), key=lambda p: p["team"])
         self.assertEqual([r[0] for r in drawn["rows"]], [p["name"] for p in players])
+        self.assertEqual(drawn["observers"], ", ".join(p["name"] for p in expected["players"] if observer(p)))
         column = {h: i for i, h in enumerate(drawn["heads"])}
         for row, p in zip(drawn["rows"], players):
-            race = p["race"] + (" (" + p["playedRace"] + ")" if p.get("playedRace") else "")
+            # The race text once (a Random pick's played race is in it); the actions he
+            # counted and their APM over the time he was in the game.
             self.assertEqual((row[column["Race"]], row[column["Actions"]], row[column["APM"]]),
-                             (race, str(p["actions"]), str(p["apm"])), p["name"])
+                             (p["race"], str(p.get("counted", p["actions"])), str(p.get("apmPresent", p["apm"]))),
+                             p["name"])
             if "Result" in column:
-                self.assertEqual(row[column["Result"]], "" if p["race"] == "Observer" else p.get("result", ""))
-        charted = [[p["id"], len(p["apmTimeline"])] for p in players
-                   if p["race"] != "Observer" and p["actions"] > 0 and p.get("apmTimeline")]
+                self.assertEqual(row[column["Result"]], p.get("result", ""))
+
+        def points(p):
+            # A minute of ten seconds or more of his time in the game is a point.
+            duration = expected["durationMs"]
+            end = p["leftMs"] if isinstance(p.get("leftMs"), int) and p["leftMs"] < duration else duration
+            return sum(1 for i in range(len(p["apmTimeline"])) if i * 60000 < end and min(60000, end - i * 60000) >= 10000)
+
+        # The lines by team, as the legend names them.
+        charted = [[p["id"], points(p)] for p in sorted(expected["players"], key=lambda p: p["team"])
+                   if not observer(p) and p.get("counted", p["actions"]) > 0 and isinstance(p.get("apmTimeline"), list)
+                   and points(p) > 0]
         self.assertEqual(drawn["lines"], charted)
         winner = expected.get("winner")
         if winner is not None:
@@ -196,7 +215,8 @@ class PageTest(unittest.TestCase):
         drawn = await self.browser.evaluate("document.querySelectorAll('#action-rows .row').length")
         self.assertGreater(drawn, 10)
         self.assertLess(drawn, 100)
-        # At the bottom, the last action is drawn.
+        # At the bottom, the last action is drawn (every kind shown, not the players' commands alone).
+        await self.browser.evaluate("document.getElementById('commands-only').click()")
         await self.browser.evaluate("(() => { const v = document.getElementById('action-rows'); "
                                     "v.scrollTop = v.scrollHeight; })()")
         done = subprocess.run([CLI, "--tsv", path], stdout=subprocess.PIPE, check=True)

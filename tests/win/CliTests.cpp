@@ -157,7 +157,10 @@ TEST_F(CliFileNames, OpensThemAndWritesUtf8)
 
         CliRun shown = RunCli(folder, std::wstring(L"--summary \"") + c.file + L"\"");
         EXPECT_EQ(shown.exitCode, 0u);
-        EXPECT_EQ(shown.out, std::string(c.utf8) + u8" (1v1 or FFA)\n"
+        // The result line first; the players' figures as the recorded entries a minute.
+        EXPECT_EQ(shown.out, u8"No winner told by the replay: Сергей (Orc) vs 小猫爱干净#3102 (Orc), élève (Orc) \u00b7 0:10 \u00b7 "
+                             u8"(2)EchoIsles\n" +
+                                 std::string(c.utf8) + u8" (1v1 or FFA)\n"
                                                    "Map:      (2)EchoIsles\n"
                                                    "Duration: 00:00:10\n"
                                                    "Game:     1v2, OR v OR+OR\n"
@@ -165,10 +168,10 @@ TEST_F(CliFileNames, OpensThemAndWritesUtf8)
                                                    "Seed:     0\n"
                                                    "Game id:  96cff0ebd5513467ca041abab400fbde\n"
                                                    "\n"
-                                                   "Player           Race  Actions  APM\n"
-                                                   "Сергей           Orc         1    6\n"
-                                                   "小猫爱干净#3102  Orc         1    6\n"
-                                                   "élève            Orc         1    6\n");
+                                                   "Player           Race  Actions  Rec/min\n"
+                                                   "Сергей           Orc         1        6\n"
+                                                   "小猫爱干净#3102  Orc         1        6\n"
+                                                   "élève            Orc         1        6\n");
 
         // --tsv keeps the bytes as they are.
         CliRun tsv = RunCli(folder, std::wstring(L"--summary --tsv \"") + c.file + L"\"");

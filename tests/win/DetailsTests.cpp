@@ -130,9 +130,13 @@ GameStory HandMadeStory()
     moon.apmTimeline = {5};
     moon.buildOrder = {Step(2000, "train", "ewsp", "Wisp")};
 
+    // An observer's own clicks count for him, but he is no one to chart or pick.
     PlayerStory watcher;
     watcher.playerId = 4;
     watcher.observer = true;
+    watcher.counted = 3;
+    watcher.apmPresent = 6;
+    watcher.apmTimeline = {3};
     story.players = {grubby, moon, watcher};
     return story;
 }
@@ -306,13 +310,13 @@ std::vector<MenuItemSeen> MenuItems(HMENU menu)
 const Rows kResults = {
     {L"Grubby", L"1", L"1", L"Orc", L"Win", L"", L"stayed", L"40", L"80"},
     {L"\u041c\u0443\u043d", L"2", L"2", L"Night Elf", L"Loss", L"00:00:20", L"left", L"5", L"15"},
-    {L"Watcher", L"-", L"3", L"Observer", L"", L"", L"stayed", L"0", L"0"},
+    {L"Watcher", L"-", L"3", L"Observer", L"", L"", L"stayed", L"3", L"6"},
 };
 const Rows kChat = {
     {L"Lobby", L"\u041c\u0443\u043d", L"All", L"glhf"},
     {L"00:00:05", L"Grubby", L"All", L"gl hf"},
     {L"00:00:08", L"\u041c\u0443\u043d", L"Allies", L"rush him"},
-    {L"00:00:09", L"Grubby", L"Private (slot 3)", L"psst"},
+    {L"00:00:09", L"Grubby", L"Private (to Watcher)", L"psst"},  // the lobby's third slot
     {L"00:01:01", L"Watcher", L"Observers", L"caf\u00e9 caf\u00e9"},
     {L"00:01:02", L"Player 9", L"All", L"from nobody"},
 };
@@ -374,7 +378,8 @@ TEST_F(DetailsWindow, ShowsTheResultsChatBuildOrdersHeroesAndChart)
         }
         EXPECT_EQ(tabTexts, (std::vector<std::wstring>{L"Results", L"Chat", L"Build order", L"Heroes", L"APM"}));
 
-        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)), L"Winner: team 1 (Grubby), told by leave results");
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)),
+                  L"Team 1 won (leave results): Grubby (Orc) vs \u041c\u0443\u043d (Night Elf) \u00b7 0:30 \u00b7 (4)TwistedMeadows");
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_SETTINGS)),
                   L"Speed fast; visibility map explored; observers full; teams locked; host Grubby; saved by \u041c\u0443\u043d");
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_GAME)), L"1v1, OR v NE on lan or custom; seed 0");
@@ -679,8 +684,10 @@ TEST_F(DetailsWindow, ShowsTheStoryTheLoadTold)
         Load(dialog, storyPath);
         HWND details = DetailsAfter(dialog, WM_SYSCOMMAND, IDM_DETAILS, 0);
         ASSERT_NE(details, nullptr);
-        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)), L"Winner: team 1 (Grubby), told by leave results");
+        EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_WINNER)),
+                  L"Team 1 won (leave results): Grubby (Orc) vs Moon (Night Elf) \u00b7 1:06 \u00b7 (2)EchoIsles");
         EXPECT_EQ(TextOf(GetDlgItem(details, IDC_DETAILS_GAME)), L"1v1, OR v NE on lan or custom; seed 195948557");
+        EXPECT_EQ(GetDlgItem(details, IDC_DETAILS_MAPNOTE), nullptr) << "a melee map's objects are the game's";
         std::wstring ids = TextOf(GetDlgItem(details, IDC_DETAILS_IDS));
         EXPECT_EQ(ids.rfind(L"Game id ", 0), 0u) << ids;
         EXPECT_EQ(ids.substr(ids.size() > 40 + 8 ? 8 + 32 : 0),
@@ -696,4 +703,49 @@ TEST_F(DetailsWindow, ShowsTheStoryTheLoadTold)
         ASSERT_TRUE(WaitUntilGone(details));
     });
     DeleteFileA(storyPath.c_str());
+}
+
+namespace {
+
+// Grubby orders the map's own objects (World-Editor ids): a custom map.
+Bytes CustomMapReplay()
+{
+    fixture::VersionedReplayPlan plan = fixture::TwoPlayersPlan('E');
+    fixture::VersionedDataWriter data;
+    data.StartBlocks()
+        .TimeSlot(0x1F, 2000, {CommandBlock(1, fixture::AbilityAction('E', 0x10, 0x40, fixture::OrderCode("h005")))})
+        .TimeSlot(0x1F, 3000, {CommandBlock(1, fixture::AbilityAction('E', 0x10, 0x40, fixture::OrderCode("H006")))})
+        .TimeSlot(0x1F, 60000, {})
+        .LeaveGame(2, 0x01, 0x08)
+        .TimeSlot(0x1F, 1000, {})
+        .LeaveGame(1, 0x0C, 0x09);
+    plan.data = data.Get();
+    plan.durationMs = 66000;
+    return fixture::VersionedReplayBytes(plan);
+}
+
+}  // namespace
+
+TEST_F(DetailsWindow, ACustomMapsObjectsAreListedByIdAndSaidSo)
+{
+    std::string customPath = path + ".custom.w3g";
+    fixture::WriteFileBytes(customPath, CustomMapReplay());
+    Replay replay;
+    ASSERT_TRUE(LoadReplay(&replay, customPath.c_str()));
+    CDetailsDlg dlg(replay, replay.story, 1);
+    RunWithScript([&] { return dlg.DoModal(); }, [&](HWND details) {
+        HWND note = GetDlgItem(details, IDC_DETAILS_MAPNOTE);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(TextOf(note), L"A custom map: its own units, buildings and heroes, by their ids");
+        EXPECT_TRUE(IsWindowVisible(note)) << "on the build order";
+        std::vector<std::wstring> objects;
+        for (const auto& row : RowsOf(GetDlgItem(details, IDC_DETAILS_BUILD)))
+            objects.push_back(row[2]);
+        EXPECT_EQ(objects, (std::vector<std::wstring>{L"h005", L"H006"}));
+        ClickTab(details, CDetailsDlg::kHeroesPage);
+        EXPECT_TRUE(IsWindowVisible(note)) << "on the heroes";
+        ClickTab(details, CDetailsDlg::kResultsPage);
+        EXPECT_FALSE(IsWindowVisible(note));
+        PressKey(details, VK_ESCAPE); });
+    DeleteFileA(customPath.c_str());
 }
