@@ -15,11 +15,11 @@
 #include <string>
 
 #include "Load.h"
-#include "Output.h"
 #include "Readings.h"
 #include "Replay.h"
 #include "TextRules.h"
-#include "Views.h"
+#include "Document.h"
+#include "Escapes.h"
 #include "base/Diagnostics.h"
 #include "base/Text.h"
 #include "base/Unicode.h"
@@ -159,10 +159,10 @@ py::str Json(const Loaded& loaded, bool withActions)
     std::string text;
     {
         py::gil_scoped_release unlocked;
-        Output out(false);  // kept: the whole text for the caller
+        KeptText out;
         ViewOptions options;
         options.withActions = withActions;
-        ShowJson(out, loaded.replay, loaded.file.c_str(), options);
+        WriteJsonDocument(out, loaded.replay, loaded.file.c_str(), options);
         text.swap(out.Buffer());
     }
     return py::str(text);

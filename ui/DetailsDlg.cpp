@@ -225,7 +225,7 @@ void CDetailsDlg::FillPlayerPicker()
         const PlayerRecord* player = m_replay.players[i];
         const PlayerStory* story = player != nullptr ? StoryOf(player->id) : nullptr;
         // Observers make nothing, unless the story says otherwise.
-        if (player == nullptr || (IsObserver(player) && (story == nullptr || story->counted == 0)))
+        if (player == nullptr || (ObservesGame(player) && (story == nullptr || story->counted == 0)))
             continue;
         m_pickable.push_back(player->id);
         SendMessageW(picker, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(player->name).c_str()));

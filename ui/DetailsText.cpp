@@ -4,6 +4,7 @@
 
 #include "Replay.h"
 #include "TextRules.h"
+#include "Texts.h"
 #include "base/Unicode.h"
 
 std::wstring Wide(const char* bytes)
@@ -22,9 +23,7 @@ std::wstring Wide(const std::string& bytes)
 
 std::wstring GameTimeText(uint32_t timeMs)
 {
-    char text[kGameTimeTextSize];
-    FormatGameTime(timeMs, text);
-    return Wide(text);
+    return Wide(GameTime(timeMs));
 }
 
 std::wstring ResultText(GameResult result)
@@ -41,14 +40,11 @@ std::wstring ResultText(GameResult result)
 
 std::wstring ChannelText(const ChatMessage& message)
 {
-    switch (message.channel) {
-    case ChatChannel::All: return L"All";
-    case ChatChannel::Allies: return L"Allies";
-    case ChatChannel::Observers: return L"Observers";
-    case ChatChannel::Private: break;
-    }
+    std::wstring text = Wide(ChannelWords(message.channel));
     // The story keeps the slot's index; the lobby counts its slots from 1.
-    return L"Private (slot " + std::to_wstring(message.to + 1) + L")";
+    if (message.channel == ChatChannel::Private)
+        text += L" (slot " + std::to_wstring(message.to + 1) + L")";
+    return text;
 }
 
 std::wstring PlayerName(const Replay& replay, uint32_t playerId)
@@ -69,20 +65,12 @@ std::wstring VerbText(const char* verb)
 
 std::wstring ObjectText(const std::string& name, const char* code)
 {
-    std::wstring id = Wide(code);
-    if (name.empty())
-        return id;
-    return Wide(name) + L" (" + id + L")";
-}
-
-bool IsObserver(const PlayerRecord* player)
-{
-    return strcmp(RaceText(player), "Observer") == 0;
+    return Wide(::ObjectText(code, name));
 }
 
 std::wstring TeamText(const PlayerRecord* player)
 {
-    if (IsObserver(player))
+    if (ObservesGame(player))
         return L"-";
     return std::to_wstring(player->team + 1);
 }
@@ -96,7 +84,7 @@ std::wstring WinnerText(const Replay& replay, const GameStory& story)
     std::wstring names;
     for (int i = 0; replay.players != nullptr && i < replay.playerCount; ++i) {
         const PlayerRecord* player = replay.players[i];
-        if (player == nullptr || IsObserver(player) || player->team != story.winner.team)
+        if (player == nullptr || ObservesGame(player) || player->team != story.winner.team)
             continue;
         names += (names.empty() ? L"" : L", ") + Wide(player->name);
     }
