@@ -44,10 +44,11 @@ public:
     template <size_t N>
     void TextOrNull(const char (&name)[N], const char* value)
     {
+        Name(name);
         if (value != nullptr)
-            Text(name, value);
+            JsonTextValue(text_, name, value);
         else
-            Null(name);
+            AppendLiteral(text_, "null");
     }
     template <size_t N>
     void Number(const char (&name)[N], uint32_t value)
@@ -64,10 +65,11 @@ public:
     template <size_t N>
     void NumberOrNull(const char (&name)[N], bool has, uint32_t value)
     {
+        Name(name);
         if (has)
-            Number(name, value);
+            AppendDecimal(text_, value);
         else
-            Null(name);
+            AppendLiteral(text_, "null");
     }
     template <size_t N>
     void Bool(const char (&name)[N], bool value)
@@ -174,7 +176,7 @@ public:
 
     // The members of the top object.
     template <typename Members>
-    void Document(Members members)
+    void Whole(Members members)
     {
         Open(members);
         text_ += '\n';
@@ -272,5 +274,5 @@ void JsonWriter::Parts(const char (&name)[N], const PartList& parts)
 void WriteJsonDocument(DocumentOut& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     JsonWriter writer(&out);
-    writer.Document([&] { members::Game(writer, replay, path, options.withActions); });
+    writer.Whole([&] { members::Game(writer, replay, path, options.withActions); });
 }

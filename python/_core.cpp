@@ -593,7 +593,7 @@ private:
 };
 
 // The document of --json for this load as Python objects.
-py::dict Document(const Loaded& loaded, bool withActions)
+py::dict DocumentObjects(const Loaded& loaded, bool withActions)
 {
     CollectorPaused paused;
     StrCache texts(4096);
@@ -604,7 +604,7 @@ py::dict Document(const Loaded& loaded, bool withActions)
 }
 
 // The entry at row as the object of the actions array of --json.
-py::dict Entry(const Loaded& loaded, int row)
+py::dict EntryObject(const Loaded& loaded, int row)
 {
     const Replay& replay = loaded.replay;
     members::EntryWork work;
@@ -628,12 +628,12 @@ PYBIND11_MODULE(_core, m)
         .def_readonly("diagnostics", &Loaded::diagnostics)
         .def_readonly("ran_unlocked", &Loaded::ranUnlocked)
         .def("json", &Json, py::arg("with_actions") = true)
-        .def("document", &Document, py::arg("with_actions") = true)
+        .def("document", &DocumentObjects, py::arg("with_actions") = true)
         .def("count", [](const Loaded& loaded) { return loaded.replay.actions.count; })
         .def("entry", [](const Loaded& loaded, int row) {
             if (row < 0 || row >= loaded.replay.actions.count)
                 throw py::index_error("action index out of range");
-            return Entry(loaded, row);
+            return EntryObject(loaded, row);
         });
 
     m.def("load", &Load, py::arg("path"), py::arg("lenient") = false);
