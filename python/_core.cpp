@@ -249,6 +249,7 @@ public:
             Py_XDECREF(slot.str);
         for (Made& made : numbers_)
             Py_XDECREF(made.str);
+        Py_XDECREF(clock_);
     }
     // A new reference to the str of the bytes by the one rule, or null (with a
     // Python error); *valid tells whether the bytes are UTF-8.
@@ -272,6 +273,30 @@ public:
         memcpy(slot.bytes, bytes, n);
         Py_INCREF(str);
         return str;
+    }
+
+    // A new reference to the game time's text, "00:01:23"; the last one is kept,
+    // since entry after entry falls in the same second.
+    PyObject* Clock(uint32_t timeMs)
+    {
+        uint32_t s = timeMs / 1000;
+        if (clock_ == nullptr || s != clockSecond_) {
+            // FormatGameTime's text, without printf.
+            std::string text = std::to_string(s / 3600);
+            if (text.size() < 2)
+                text.insert(text.begin(), '0');
+            char rest[6] = {':', static_cast<char>('0' + s % 3600 / 600), static_cast<char>('0' + s % 600 / 60),
+                            ':', static_cast<char>('0' + s % 60 / 10), static_cast<char>('0' + s % 10)};
+            text.append(rest, sizeof rest);
+            PyObject* made = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+            if (made == nullptr)
+                return nullptr;
+            Py_XDECREF(clock_);
+            clock_ = made;
+            clockSecond_ = s;
+        }
+        Py_INCREF(clock_);
+        return clock_;
     }
 
     // A new reference to the int; the last few made are kept (an entry's time
@@ -316,6 +341,8 @@ private:
         PyObject* str = nullptr;
     };
     Made numbers_[16];
+    PyObject* clock_ = nullptr;
+    uint32_t clockSecond_ = 0;
     struct Slot {
         PyObject* str = nullptr;
         size_t length = 0;
@@ -401,19 +428,7 @@ public:
     }
     void Bool(const char* name, bool value) { Set(Key(name, false), PyBool_FromLong(value)); }
     void Null(const char* name) { Set(Key(name, false), Py_NewRef(Py_None)); }
-    void Clock(const char* name, uint32_t timeMs)
-    {
-        // FormatGameTime's text, without printf: it is made for every entry.
-        uint32_t s = timeMs / 1000;
-        std::string text = std::to_string(s / 3600);
-        if (text.size() < 2)
-            text.insert(text.begin(), '0');
-        char rest[6] = {':', static_cast<char>('0' + s % 3600 / 600), static_cast<char>('0' + s % 600 / 60),
-                        ':', static_cast<char>('0' + s % 60 / 10), static_cast<char>('0' + s % 10)};
-        text.append(rest, sizeof rest);
-        bool valid;
-        Set(Key(name, false), texts_.Of(text.data(), text.size(), &valid));
-    }
+    void Clock(const char* name, uint32_t timeMs) { Set(Key(name, false), texts_.Clock(timeMs)); }
     template <typename Members>
     void Object(const char* name, Members members)
     {
