@@ -310,7 +310,7 @@ bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink
         replay.tellStory = true;  // as --json tells it
         replay.rules = CliReadRules(false, view.lenient);
         if (LoadShown(&replay, input.path.c_str(), &failure)) {
-            ShowJson(out, replay, input.path.c_str(), view);
+            WriteJsonDocument(out, replay, input.path.c_str(), view);
             *line = std::move(out.Buffer());
             return true;
         }

@@ -6,6 +6,7 @@
 #include "PageData.h"
 #include "Replay.h"
 #include "TextRules.h"
+#include "Texts.h"
 #include "Views.h"
 #include "base/Text.h"
 #include "base/Unicode.h"

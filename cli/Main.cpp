@@ -284,7 +284,7 @@ BatchOptions RunOptions(const CliOptions& options)
         break;
     case Format::Json:
     case Format::Jsonl:
-        run.show = [view](Output& out, const Replay& replay, const char* path) { ShowJson(out, replay, path, view); };
+        run.show = [view](Output& out, const Replay& replay, const char* path) { WriteJsonDocument(out, replay, path, view); };
         break;
     case Format::Html:
         run.show = [](Output& out, const Replay& replay, const char* path) { ShowHtml(out, replay, path); };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Document.h"
+
 // Takes what a view has made so far at each of its Flow() points, when the view
 // is made for an output that is written later (a batch's worker).
 class FlowTaker {
@@ -19,9 +21,9 @@ protected:
 // pieces of kChunk bytes or more. A failed write is kept: Failed() says so and
 // Error() holds errno of the failure (EPIPE for a closed pipe). One made with
 // toStdout false only collects (the caller takes Buffer(): the --html page's
-// data, the Python module's text); one made with a FlowTaker hands its buffer
+// data); one made with a FlowTaker hands its buffer
 // to it at each Flow().
-class Output {
+class Output final : public DocumentOut {
 public:
     static const size_t kChunk = 1 << 16;
 
@@ -37,7 +39,7 @@ public:
     const char* Path() const { return path_; }
     void Put(char c) { buffer_ += c; }
     // A point where what is collected may go out: once there is enough of it.
-    void Flow()
+    void Flow() override
     {
         if (taker_ != nullptr)
             taker_->Flowed(buffer_);
@@ -52,7 +54,7 @@ public:
     bool Close();
     bool Failed() const { return failed_; }
     int Error() const { return error_; }
-    std::string& Buffer() { return buffer_; }
+    std::string& Buffer() override { return buffer_; }
 
 private:
     bool Open();

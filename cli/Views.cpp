@@ -17,79 +17,7 @@
 #include "names/BlockActions.h"
 #include "names/EntryTexts.h"
 #include "story/TellStory.h"
-
-const char* CliFileName(const char* path)
-{
-    return FileNamePart(path, "/\\");
-}
-
-static std::string Title(const Replay& replay, const char* path)
-{
-    const char* name = CliFileName(path);
-    const char* type = GameTypeName(&replay);
-    // Sized for the whole name, so that nothing is cut.
-    std::string title(strlen(name) + strlen(type) + sizeof kTitleFormat, '\0');
-    int length = snprintf(&title[0], title.size(), kTitleFormat, name, type);
-    title.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    return title;
-}
-
-std::string ReplayTitle(const Replay& replay, const char* path)
-{
-    return Title(replay, path);
-}
-
-static const char* MapName(const Replay& replay)
-{
-    return replay.mapName != nullptr ? replay.mapName : "";
-}
-
-static std::string Duration(const Replay& replay)
-{
-    char text[kGameTimeTextSize];
-    FormatGameTime(replay.durationMs, text);
-    return text;
-}
-
-// The version facts of a file read in the layout of its own version; the classic
-// reading shows what it always showed.
-static const ReplayFormat* OwnFormat(const Replay& replay)
-{
-    if (replay.file == nullptr || !ReadingOf(replay.file->format.range).ownLayout)
-        return nullptr;
-    return &replay.file->format;
-}
-
-// "1.28" from 28, "1.32" from 10032, "2.00" from 10100; empty for a patch field
-// that holds no patch number.
-static std::string PatchText(uint32_t patch)
-{
-    char text[32] = "";
-    if (patch <= 99)
-        snprintf(text, sizeof text, "1.%02u", patch);
-    else if (patch >= 10000 && patch <= 19999)
-        snprintf(text, sizeof text, "%u.%02u", (patch - 10000) / 100 + 1, patch % 100);
-    return text;
-}
-
-static std::string VersionText(const ReplayFormat& format)
-{
-    std::string text = format.product;
-    std::string patch = PatchText(format.patch);
-    if (!patch.empty())
-        text += (text.empty() ? "" : " ") + patch;
-    text += (text.empty() ? "build " : ", build ") + std::to_string(format.build);
-    text += " (header " + std::to_string(format.headerVersion) + ", patch " + std::to_string(format.patch) + ")";
-    return text;
-}
-
-template <typename Visit>
-static void ForEachPlayer(const Replay& replay, Visit visit)
-{
-    for (int32_t i = 0; i < replay.playerCount; ++i)
-        if (replay.players[i] != nullptr)
-            visit(*replay.players[i]);
-}
+#include "Texts.h"
 
 // ---- terminal ----
 
@@ -224,33 +152,12 @@ static void ShowActions(Output& out, const Replay& replay, size_t columns)
 
 // ---- the story's sections ----
 
-static std::string GameTime(uint32_t ms)
-{
-    char text[kGameTimeTextSize];
-    FormatGameTime(ms, text);
-    return text;
-}
-
-static const char* NameOf(const Replay& replay, uint32_t id)
-{
-    const PlayerRecord* record = FindPlayer(&replay, id);
-    return record != nullptr && record->name != nullptr ? record->name : "";
-}
-
-// "Peon (opeo)", or the code alone when nothing names it.
-static std::string ObjectText(const char* code, const std::string& name)
-{
-    return name.empty() ? std::string(code) : name + " (" + code + ")";
-}
-
 static std::string ChannelText(const ChatMessage& message)
 {
-    switch (message.channel) {
-    case ChatChannel::Allies: return "[Allies]";
-    case ChatChannel::Observers: return "[Observers]";
-    case ChatChannel::Private: return "[Private, slot " + std::to_string(message.to + 1) + "]";
-    default: return "[All]";
-    }
+    std::string text = std::string("[") + ChannelWords(message.channel);
+    if (message.channel == ChatChannel::Private)
+        text += ", slot " + std::to_string(message.to + 1);
+    return text + "]";
 }
 
 // A private message by the person it goes to, where his slot is known.
@@ -268,7 +175,7 @@ static void ShowChat(std::string& text, const Replay& replay)
     size_t width[3] = {0, 0, 0};
     for (const ChatMessage& message : chat) {
         width[0] = std::max(width[0], GameTime(message.timeMs).size());
-        width[1] = std::max(width[1], ShownWidth(NameOf(replay, message.playerId)));
+        width[1] = std::max(width[1], ShownWidth(NameOfPlayer(replay, message.playerId)));
         width[2] = std::max(width[2], ShownWidth(ChatChannelShown(replay, message).c_str()));
     }
     text += "\nChat\n";
@@ -276,7 +183,7 @@ static void ShowChat(std::string& text, const Replay& replay)
         std::string time = GameTime(message.timeMs);
         text += time;
         Pad(text, width[0] + 2, time.size());
-        Pad(text, width[1] + 2, AppendShown(text, NameOf(replay, message.playerId)));
+        Pad(text, width[1] + 2, AppendShown(text, NameOfPlayer(replay, message.playerId)));
         Pad(text, width[2] + 2, AppendShown(text, ChatChannelShown(replay, message).c_str()));
         AppendShown(text, message.text.c_str());
         while (!text.empty() && text.back() == ' ')
@@ -301,7 +208,7 @@ static void ShowResults(std::string& text, const Replay& replay)
     std::vector<std::vector<std::string>> rows;
     for (const TeamOfPlayers& team : groups.teams) {
         for (const PlayerRecord* record : team.players) {
-            const PlayerStory* player = StoryOfPlayer(replay, record->id);
+            const PlayerStory* player = StoryOf(replay, record->id);
             if (player == nullptr)
                 continue;
             // How he left, beside the result: the leave record's own words may say
@@ -371,7 +278,7 @@ static void ShowBuildOrders(std::string& text, const Replay& replay)
     for (const PlayerStory& player : replay.story.players) {
         if (player.buildOrder.empty())
             continue;
-        AppendShown(text, NameOf(replay, player.playerId));
+        AppendShown(text, NameOfPlayer(replay, player.playerId));
         text += '\n';
         for (const ObjectStep& step : player.buildOrder) {
             text += "  " + GameTime(step.timeMs) + "  ";
@@ -398,7 +305,7 @@ static void ShowHeroes(std::string& text, const Replay& replay)
     for (const PlayerStory& player : replay.story.players) {
         if (player.heroes.empty())
             continue;
-        AppendShown(text, NameOf(replay, player.playerId));
+        AppendShown(text, NameOfPlayer(replay, player.playerId));
         text += '\n';
         for (const HeroStory& hero : player.heroes) {
             text += "  " + GameTime(hero.timeMs) + "  ";
@@ -418,12 +325,6 @@ static void ShowHeroes(std::string& text, const Replay& replay)
                 text += "    " + GameTime(hero.retrainings[retrained]) + "  retrained\n";
         }
     }
-}
-
-// The damage a lenient load read past; null when there is none.
-static const Damage* DamageOf(const Replay& replay)
-{
-    return replay.file != nullptr && replay.file->damage.kind != DamageKind::None ? &replay.file->damage : nullptr;
 }
 
 static std::string DamageWarning(const Damage& damage)
@@ -487,7 +388,7 @@ static void ShowStartSpots(std::string& text, const Replay& replay)
         text += spot;
         Pad(text, width[0] + 2, spot.size());
         Pad(text, width[1] + 2, AppendShown(text, player->name));
-        text += strcmp(RaceText(player), "Observer") == 0 ? "-" : std::to_string(player->team + 1);
+        text += ObservesGame(player) ? "-" : std::to_string(player->team + 1);
         text += '\n';
     }
 }
@@ -498,14 +399,14 @@ void ShowHuman(Output& out, const Replay& replay, const char* path, const ViewOp
     // Who won and who played whom first, so that the top of the page answers it.
     AppendShown(text, ResultLine(replay).c_str());
     text += '\n';
-    AppendShown(text, Title(replay, path).c_str());
+    AppendShown(text, ReplayTitle(replay, path).c_str());
     text += "\nMap:";
     if (MapName(replay)[0] != '\0') {
         text += "      ";
         AppendShown(text, MapName(replay));
     }
     text += "\nDuration: ";
-    text += Duration(replay);
+    text += GameTime(replay.durationMs);
     if (const ReplayFormat* format = OwnFormat(replay)) {
         text += "\nVersion:  ";
         text += VersionText(*format);
@@ -544,9 +445,9 @@ static void TsvLine(std::string& out, const char* kind, std::initializer_list<co
 void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
 {
     std::string& text = out.Buffer();
-    TsvLine(text, "title", {Title(replay, path).c_str()});
+    TsvLine(text, "title", {ReplayTitle(replay, path).c_str()});
     TsvLine(text, "map", {MapName(replay)});
-    TsvLine(text, "duration", {Duration(replay).c_str()});
+    TsvLine(text, "duration", {GameTime(replay.durationMs).c_str()});
     ForEachPlayer(replay, [&](const PlayerRecord& player) {
         TsvLine(text, "player", {player.name, RaceText(&player), Unsigned(player.actionCount).c_str(), Unsigned(player.apm).c_str()});
     });
@@ -569,569 +470,4 @@ void ShowTsv(Output& out, const Replay& replay, const char* path, const ViewOpti
         text += '\n';
         out.Flow();
     }
-}
-
-// ---- JSON ----
-
-// Uppercase hexadecimal without leading zeros, as "%X" writes it.
-static void AppendUpperHex(InlineText& out, uint32_t value)
-{
-    char digits[8];
-    char* end = digits + sizeof digits;
-    char* at = end;
-    do {
-        *--at = "0123456789ABCDEF"[value & 15];
-        value >>= 4;
-    } while (value != 0);
-    out.append(at, static_cast<size_t>(end - at));
-}
-
-// The parts array's members, gathered while the entry's texts are made.
-struct JsonParts {
-    InlineText text;
-    bool any = false;
-};
-
-// One object per action of a command block, with the fields that apply.
-static void JsonPart(const ActionPart& part, void* context)
-{
-    JsonParts& parts = *static_cast<JsonParts*>(context);
-    InlineText& text = parts.text;
-    if (parts.any)
-        text += ',';
-    parts.any = true;
-    AppendLiteral(text, "{\"actionId\":");
-    AppendDecimal(text, static_cast<uint32_t>(part.actionId));
-    AppendLiteral(text, ",\"action\":");
-    JsonTextValue(text, "action", part.action);
-    if (part.hasOrder) {
-        AppendLiteral(text, ",\"orderId\":");
-        AppendDecimal(text, part.orderId);
-        if (part.order != nullptr) {
-            AppendLiteral(text, ",\"order\":");
-            JsonTextValue(text, "order", part.order);
-        }
-    }
-    if (part.hasObject) {
-        char code[5];
-        ObjectCodeText(part.object, code);
-        AppendLiteral(text, ",\"object\":");
-        JsonTextValue(text, "object", code);
-        if (part.objectName != nullptr) {
-            AppendLiteral(text, ",\"objectName\":");
-            JsonTextValue(text, "objectName", part.objectName);
-        }
-    }
-    if (part.hasPoint) {
-        text += ",\"x\":";
-        AppendDecimal(text, part.x);
-        text += ",\"y\":";
-        AppendDecimal(text, part.y);
-    }
-    if (part.hasTarget) {
-        if (part.target == 0xFFFFFFFFu) {
-            text += ",\"target\":null";
-        } else {
-            text += ",\"target\":\"";
-            AppendUpperHex(text, part.target);
-            text += '"';
-        }
-    }
-    if (part.text[0] != '\0') {
-        AppendLiteral(text, ",\"text\":");
-        JsonTextValue(text, "text", part.text);
-    }
-    if (part.rawLength > 0) {
-        static const char kDigits[] = "0123456789abcdef";
-        text += ",\"raw\":\"";
-        for (int32_t i = 0; i < part.rawLength; ++i) {
-            text += kDigits[part.raw[i] >> 4];
-            text += kDigits[part.raw[i] & 15];
-        }
-        text += '"';
-    }
-    text += '}';
-}
-
-// FormatGameTime's text, without printf: it is written for every entry.
-static void AppendGameTime(InlineText& out, uint32_t timeMs)
-{
-    uint32_t s = timeMs / 1000;
-    uint32_t hours = s / 3600;
-    uint32_t minutes = s % 3600 / 60;
-    uint32_t seconds = s % 60;
-    if (hours < 10)
-        out += '0';
-    AppendDecimal(out, hours);
-    char rest[6] = {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10),
-                    ':', static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
-    out.append(rest, sizeof rest);
-}
-
-static const PlayerStory* StoryOf(const Replay& replay, uint32_t id)
-{
-    for (const PlayerStory& player : replay.story.players)
-        if (player.playerId == id)
-            return &player;
-    return nullptr;
-}
-
-static const char* PlayerName(const Replay& replay, uint32_t id)
-{
-    const PlayerRecord* record = FindPlayer(&replay, id);
-    return record != nullptr && record->name != nullptr ? record->name : "";
-}
-
-template <typename Item, typename Write>
-static void JsonArray(std::string& text, const char* key, const std::vector<Item>& items, Write write)
-{
-    JsonKey(text, key);
-    text += '[';
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += ',';
-        write(items[i]);
-    }
-    text += ']';
-}
-
-static void JsonBool(std::string& text, const char* key, bool value)
-{
-    JsonKey(text, key);
-    text += value ? "true" : "false";
-}
-
-static void JsonChat(std::string& text, const Replay& replay, const char* key, const std::vector<ChatMessage>& chat)
-{
-    JsonArray(text, key, chat, [&](const ChatMessage& message) {
-        text += '{';
-        JsonNumber(text, "timeMs", message.timeMs);
-        text += ',';
-        JsonNumber(text, "playerId", message.playerId);
-        text += ',';
-        JsonText(text, "player", PlayerName(replay, message.playerId));
-        text += ',';
-        JsonText(text, "channel", ChatChannelName(message.channel));
-        if (message.channel == ChatChannel::Private) {
-            text += ',';
-            JsonNumber(text, "to", message.to);
-        }
-        text += ',';
-        JsonText(text, "text", message.text.c_str());
-        text += '}';
-    });
-}
-
-static void JsonStep(std::string& text, const ObjectStep& step, bool withVerb, bool withLevel)
-{
-    text += '{';
-    JsonNumber(text, "timeMs", step.timeMs);
-    if (withVerb) {
-        text += ',';
-        JsonText(text, "verb", step.verb);
-    }
-    text += ',';
-    JsonText(text, "object", step.object);
-    text += ',';
-    JsonText(text, "objectName", step.objectName.c_str());
-    if (withLevel) {
-        text += ',';
-        JsonNumber(text, "level", step.level);
-    }
-    text += '}';
-}
-
-// A build-order step: its verb, its orders and, for a levelled upgrade, its level.
-static void JsonBuildStep(std::string& text, const ObjectStep& step)
-{
-    JsonStep(text, step, true, step.level > 0);
-    text.pop_back();
-    text += ',';
-    JsonNumber(text, "orders", step.orders);
-    text += '}';
-}
-
-// A JSON number as it stands, or null for what is none (a real's inf or nan).
-static bool IsJsonNumber(const std::string& value)
-{
-    size_t i = 0;
-    if (i < value.size() && value[i] == '-')
-        ++i;
-    size_t digits = i;
-    while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
-        ++i;
-    if (i == digits)
-        return false;
-    if (i < value.size() && value[i] == '.') {
-        size_t fraction = ++i;
-        while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
-            ++i;
-        if (i == fraction)
-            return false;
-    }
-    if (i < value.size() && (value[i] == 'e' || value[i] == 'E')) {
-        ++i;
-        if (i < value.size() && (value[i] == '+' || value[i] == '-'))
-            ++i;
-        size_t exponent = i;
-        while (i < value.size() && isdigit(static_cast<unsigned char>(value[i])))
-            ++i;
-        if (i == exponent)
-            return false;
-    }
-    return i == value.size();
-}
-
-// A member whose name is the map's own text (a W3MMD variable): the name
-// escaped like any text.
-static void JsonDataKey(std::string& text, const std::string& name)
-{
-    AppendJsonString(text, name.c_str());
-    text += ':';
-}
-
-static void JsonMmd(std::string& text, const MmdStory& mmd)
-{
-    text += ",\"mmd\":{\"variables\":{";
-    bool first = true;
-    for (const auto& variable : mmd.variables) {
-        text += first ? "" : ",";
-        first = false;
-        JsonDataKey(text, variable.first);
-        AppendJsonString(text, variable.second.c_str());
-    }
-    text += "},\"values\":{";
-    first = true;
-    for (const auto& player : mmd.values) {
-        text += first ? "" : ",";
-        first = false;
-        JsonKey(text, std::to_string(player.first).c_str());
-        text += '{';
-        bool firstValue = true;
-        for (const auto& value : player.second) {
-            text += firstValue ? "" : ",";
-            firstValue = false;
-            auto type = mmd.variables.find(value.first);
-            bool number = type != mmd.variables.end() && (type->second == "int" || type->second == "real");
-            JsonDataKey(text, value.first);
-            if (number && IsJsonNumber(value.second))
-                text += value.second;
-            else
-                AppendJsonString(text, value.second.c_str());
-        }
-        text += '}';
-    }
-    text += "},";
-    JsonArray(text, "events", mmd.events, [&](const MmdEvent& event) {
-        text += '{';
-        JsonNumber(text, "timeMs", event.timeMs);
-        text += ',';
-        JsonText(text, "name", event.name.c_str());
-        text += ',';
-        JsonArray(text, "args", event.args, [&](const std::string& arg) { AppendJsonString(text, arg.c_str()); });
-        text += '}';
-    });
-    text += ",\"flags\":{";
-    first = true;
-    for (const auto& flag : mmd.flags) {
-        text += first ? "" : ",";
-        first = false;
-        JsonText(text, std::to_string(flag.first).c_str(), flag.second.c_str());
-    }
-    text += "}}";
-}
-
-static void JsonGameStory(std::string& text, const Replay& replay)
-{
-    const GameStory& story = replay.story;
-    text += ',';
-    JsonChat(text, replay, "chat", story.chat);
-    text += ',';
-    JsonChat(text, replay, "lobbyChat", story.lobbyChat);
-    text += ',';
-    JsonKey(text, "winner");
-    if (story.winner.known) {
-        text += '{';
-        JsonNumber(text, "team", story.winner.team);
-        text += ',';
-        JsonText(text, "rule", story.winner.rule);
-        text += '}';
-    } else if (story.winner.rule[0] != '\0') {
-        text += "{\"team\":null,";
-        JsonText(text, "rule", story.winner.rule);
-        text += '}';
-    } else {
-        text += "null";
-    }
-    const GameSettings& settings = story.settings;
-    text += ",\"settings\":{";
-    JsonText(text, "speed", settings.speed.c_str());
-    text += ',';
-    JsonText(text, "visibility", settings.visibility.c_str());
-    text += ',';
-    JsonText(text, "observers", settings.observers.c_str());
-    text += ',';
-    JsonBool(text, "teamsTogether", settings.teamsTogether);
-    text += ',';
-    JsonBool(text, "lockTeams", settings.lockTeams);
-    text += ',';
-    JsonBool(text, "sharedControl", settings.sharedControl);
-    text += ',';
-    JsonBool(text, "randomRaces", settings.randomRaces);
-    text += ',';
-    JsonBool(text, "randomHero", settings.randomHero);
-    text += ',';
-    JsonText(text, "host", settings.host.c_str());
-    text += ',';
-    JsonText(text, "saver", settings.saver.c_str());
-    text += '}';
-    JsonMmd(text, story.mmd);
-}
-
-// A text member, null when the text is empty (not told).
-static void JsonTextOrNull(std::string& text, const char* key, const std::string& value)
-{
-    if (value.empty()) {
-        JsonKey(text, key);
-        text += "null";
-    } else {
-        JsonText(text, key, value.c_str());
-    }
-}
-
-static void JsonGameFacts(std::string& text, const Replay& replay)
-{
-    const GameFacts& facts = replay.facts;
-    text += ',';
-    JsonTextOrNull(text, "teamShape", facts.teamShape);
-    text += ',';
-    JsonBool(text, "vsComputer", facts.vsComputer);
-    text += ',';
-    JsonTextOrNull(text, "matchup", facts.matchup);
-    text += ',';
-    JsonText(text, "platform", facts.platform);
-    text += ",\"randomSeed\":";
-    text += replay.hasRandomSeed ? std::to_string(replay.randomSeed) : "null";
-    text += ',';
-    JsonTextOrNull(text, "mapSha1", facts.mapSha1);
-    text += ',';
-    JsonTextOrNull(text, "mapChecksum", facts.mapChecksum);
-    text += ',';
-    JsonText(text, "gameId", facts.gameId.c_str());
-}
-
-static void JsonPlayerStory(std::string& text, const PlayerStory& player)
-{
-    text += ',';
-    JsonKey(text, "leftMs");
-    text += player.left ? std::to_string(player.leftMs) : "null";
-    text += ',';
-    if (player.left) {
-        JsonText(text, "leaveReason", player.leaveReason.c_str());
-    } else {
-        JsonKey(text, "leaveReason");
-        text += "null";
-    }
-    text += ",\"leave\":{";
-    JsonText(text, "how", LeaveHowName(player.leave));
-    text += ',';
-    JsonKey(text, "timeMs");
-    text += player.left ? std::to_string(player.leftMs) : "null";
-    text += "},";
-    if (player.observer) {
-        JsonKey(text, "result");
-        text += "null";
-    } else {
-        JsonText(text, "result", GameResultName(player.result));
-    }
-    text += ',';
-    JsonNumber(text, "counted", player.counted);
-    text += ',';
-    JsonNumber(text, "apmPresent", player.apmPresent);
-    text += ',';
-    JsonArray(text, "apmTimeline", player.apmTimeline, [&](uint32_t count) { text += std::to_string(count); });
-    const ActionBreakdown& b = player.breakdown;
-    text += ",\"breakdown\":{";
-    JsonNumber(text, "rightClick", b.rightClick);
-    text += ',';
-    JsonNumber(text, "select", b.select);
-    text += ',';
-    JsonNumber(text, "hotkeyAssign", b.hotkeyAssign);
-    text += ',';
-    JsonNumber(text, "hotkeySelect", b.hotkeySelect);
-    text += ',';
-    JsonNumber(text, "ability", b.ability);
-    text += ',';
-    JsonNumber(text, "build", b.build);
-    text += ',';
-    JsonNumber(text, "train", b.train);
-    text += ',';
-    JsonNumber(text, "research", b.research);
-    text += ',';
-    JsonNumber(text, "item", b.item);
-    text += ',';
-    JsonNumber(text, "other", b.other);
-    text += "},";
-    JsonArray(text, "buildOrder", player.buildOrder, [&](const ObjectStep& step) { JsonBuildStep(text, step); });
-    text += ',';
-    JsonArray(text, "heroes", player.heroes, [&](const HeroStory& hero) {
-        text += '{';
-        JsonText(text, "object", hero.object);
-        text += ',';
-        JsonText(text, "objectName", hero.objectName.c_str());
-        text += ',';
-        JsonNumber(text, "timeMs", hero.timeMs);
-        text += ',';
-        JsonArray(text, "skills", hero.skills, [&](const ObjectStep& step) { JsonStep(text, step, false, true); });
-        text += ',';
-        JsonArray(text, "retrainings", hero.retrainings, [&](uint32_t timeMs) {
-            text += '{';
-            JsonNumber(text, "timeMs", timeMs);
-            text += '}';
-        });
-        text += ',';
-        JsonNumber(text, "skillPoints", hero.skillPoints);
-        text += '}';
-    });
-    text += ',';
-    JsonArray(text, "items", player.items, [&](const ObjectStep& step) { JsonStep(text, step, false, false); });
-}
-
-void ShowJson(Output& out, const Replay& replay, const char* path, const ViewOptions& options)
-{
-    const bool ownLayout = replay.file != nullptr && ReadingOf(replay.file->format.range).ownLayout;
-    std::string& text = out.Buffer();
-    text += '{';
-    JsonText(text, "file", path);
-    text += ',';
-    JsonText(text, "title", Title(replay, path).c_str());
-    text += ',';
-    JsonText(text, "map", MapName(replay));
-    text += ',';
-    JsonText(text, "mapPath", replay.mapPath != nullptr ? replay.mapPath : "");
-    text += ',';
-    JsonNumber(text, "gameType", replay.gameType);
-    text += ',';
-    JsonText(text, "gameTypeName", GameTypeName(&replay));
-    text += ',';
-    JsonNumber(text, "version", static_cast<uint32_t>(replay.version));
-    text += ',';
-    JsonNumber(text, "durationMs", replay.durationMs);
-    text += ',';
-    JsonText(text, "duration", Duration(replay).c_str());
-    JsonGameFacts(text, replay);
-    if (const ReplayFormat* format = OwnFormat(replay)) {
-        text += ",\"format\":{";
-        JsonText(text, "reading", FormatRangeName(format->range));
-        text += ',';
-        JsonNumber(text, "headerVersion", format->headerVersion);
-        text += ',';
-        JsonText(text, "product", format->product);
-        text += ',';
-        JsonNumber(text, "patch", format->patch);
-        text += ',';
-        JsonNumber(text, "build", format->build);
-        text += ',';
-        JsonNumber(text, "blockHeaderSize", format->blockHeaderSize);
-        text += ',';
-        JsonKey(text, "renumbered");
-        text += format->actions == ActionSet::Renumbered ? "true" : "false";
-        text += ',';
-        JsonKey(text, "customMap");
-        text += replay.actions.PlaysCustomMap() ? "true" : "false";
-        text += '}';
-    }
-    if (const Damage* damage = DamageOf(replay)) {
-        text += ",\"damage\":{";
-        JsonKey(text, "block");
-        text += damage->block != 0 ? std::to_string(damage->block) : "null";
-        text += ',';
-        JsonText(text, "reason", DamageReason(damage->kind));
-        char words[96];
-        DamageText(*damage, words, sizeof words);
-        text += ',';
-        JsonText(text, "text", words);
-        text += '}';
-    }
-    text += ",\"players\":[";
-    bool first = true;
-    ForEachPlayer(replay, [&](const PlayerRecord& player) {
-        text += first ? "{" : ",{";
-        first = false;
-        JsonNumber(text, "id", player.id);
-        text += ',';
-        JsonText(text, "name", player.name);
-        text += ',';
-        JsonText(text, "race", RaceText(&player));
-        text += ',';
-        JsonNumber(text, "raceFlags", player.race);
-        if (const char* played = PlayedRaceText(&player)) {
-            text += ',';
-            JsonText(text, "playedRace", played);
-        }
-        text += ',';
-        JsonNumber(text, "team", player.team);
-        text += ',';
-        JsonNumber(text, "colour", player.colour);
-        text += ",\"startSpot\":";
-        text += player.hasSlot ? std::to_string(player.slot) : "null";
-        text += ',';
-        JsonNumber(text, "actions", player.actionCount);
-        text += ',';
-        JsonNumber(text, "apm", player.apm);
-        if (const PlayerStory* story = StoryOf(replay, player.id))
-            JsonPlayerStory(text, *story);
-        text += '}';
-    });
-    text += ']';
-    JsonGameStory(text, replay);
-    if (options.withActions) {
-        text += ",\"actions\":[";
-        EntryText name, parameters;
-        JsonParts parts;
-        BlockParts decoded;
-        InlineText entryText;
-        std::string& whole = text;
-        for (int row = 0; row < replay.actions.count; ++row) {
-            InlineText& text = entryText;
-            text.clear();
-            const ActionEntry& entry = replay.actions.entries[row];
-            const bool withParts = ownLayout && entry.blockType == 0x1F;
-            PartTexts texts = {&name, &parameters, nullptr, nullptr};
-            parts.text.clear();
-            parts.any = false;
-            EntryTextsAndParts(&entry, &texts, withParts ? JsonPart : nullptr, &parts, &decoded);
-            // The time is digits and colons: it needs no escaping.
-            if (row != 0)
-                text += ',';
-            AppendLiteral(text, "{\"time\":\"");
-            AppendGameTime(text, entry.timeMs);
-            AppendLiteral(text, "\",\"timeMs\":");
-            AppendDecimal(text, entry.timeMs);
-            AppendLiteral(text, ",\"playerId\":");
-            AppendDecimal(text, static_cast<uint32_t>(entry.playerId));
-            AppendLiteral(text, ",\"player\":");
-            const PlayerRecord* player = FindPlayer(&replay, entry.playerId);
-            JsonTextValue(text, "player", player != nullptr && player->name != nullptr ? player->name : "");
-            AppendLiteral(text, ",\"blockType\":");
-            AppendDecimal(text, static_cast<uint32_t>(entry.blockType));
-            AppendLiteral(text, ",\"actionId\":");
-            AppendDecimal(text, static_cast<uint32_t>(entry.actionId));
-            AppendLiteral(text, ",\"action\":");
-            JsonTextValue(text, "action", texts.name);
-            AppendLiteral(text, ",\"parameters\":");
-            JsonTextValue(text, "parameters", texts.parameters);
-            if (withParts) {
-                AppendLiteral(text, ",\"parts\":[");
-                text.append(parts.text.data(), parts.text.size());
-                text += ']';
-            }
-            text += '}';
-            whole.append(text.data(), text.size());
-            out.Flow();
-        }
-        text += ']';
-    }
-    text += "}\n";
-    out.Flow();
 }

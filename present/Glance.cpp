@@ -5,27 +5,15 @@
 
 #include "Replay.h"
 #include "TextRules.h"
+#include "Texts.h"
+#include "header/GameHeader.h"
 #include "story/Story.h"
-
-const PlayerStory* StoryOfPlayer(const GameStory& story, uint32_t playerId)
-{
-    for (const PlayerStory& player : story.players)
-        if (player.playerId == playerId)
-            return &player;
-    return nullptr;
-}
-
-const PlayerStory* StoryOfPlayer(const Replay& replay, uint32_t playerId)
-{
-    return StoryOfPlayer(replay.story, playerId);
-}
 
 bool IsObserver(const GameStory& story, const PlayerRecord& player)
 {
-    if (const PlayerStory* told = StoryOfPlayer(story, player.id))
+    if (const PlayerStory* told = StoryOf(story, player.id))
         return told->observer;
-    uint32_t observers = player.observerTeam != 0 ? player.observerTeam : 12;
-    return player.team == observers;
+    return ObservesGame(&player);
 }
 
 bool IsObserver(const Replay& replay, const PlayerRecord& player)
@@ -64,7 +52,7 @@ PlayerGroups GroupPlayers(const Replay& replay, const GameStory& story)
 
 uint32_t PlayerApm(const Replay& replay, const PlayerRecord& player)
 {
-    const PlayerStory* story = StoryOfPlayer(replay, player.id);
+    const PlayerStory* story = StoryOf(replay, player.id);
     return story != nullptr ? story->apmPresent : 0;
 }
 

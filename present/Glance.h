@@ -24,10 +24,6 @@ struct PlayerGroups {
 // Each takes the story the replay's load told, or one given (the details window
 // borrows its own).
 
-// The story told of a player, or null (no story told, or none of him).
-const PlayerStory* StoryOfPlayer(const GameStory& story, uint32_t playerId);
-const PlayerStory* StoryOfPlayer(const Replay& replay, uint32_t playerId);
-
 // Whether he looks on: the story says so, or, where it tells nothing of him, he
 // sits on the observer team.
 bool IsObserver(const GameStory& story, const PlayerRecord& player);

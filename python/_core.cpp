@@ -1,6 +1,7 @@
 // The core as the Python package `vesmark` sees it: a load that gives a handle,
-// the JSON document of --json from the command line's own writer, and one entry
-// at a time for the lazy action sequence. The package (vesmark/__init__.py) makes
+// the document of --json as Python objects built from the member lists of the
+// presentation layer (and as its text, for to_json), and one entry at a time for
+// the lazy action sequence. The package (vesmark/__init__.py) makes
 // the Python objects of them.
 #include <pybind11/pybind11.h>
 
@@ -11,15 +12,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Load.h"
-#include "Output.h"
 #include "Readings.h"
 #include "Replay.h"
 #include "TextRules.h"
-#include "Views.h"
+#include "Document.h"
+#include "Escapes.h"
+#include "Members.h"
+#include "Texts.h"
 #include "base/Diagnostics.h"
 #include "base/Text.h"
 #include "base/Unicode.h"
@@ -159,203 +167,466 @@ py::str Json(const Loaded& loaded, bool withActions)
     std::string text;
     {
         py::gil_scoped_release unlocked;
-        Output out(false);  // kept: the whole text for the caller
+        KeptText out;
         ViewOptions options;
         options.withActions = withActions;
-        ShowJson(out, loaded.replay, loaded.file.c_str(), options);
+        WriteJsonDocument(out, loaded.replay, loaded.file.c_str(), options);
         text.swap(out.Buffer());
     }
     return py::str(text);
 }
 
-// A text as the JSON writer gives it: its string written, then read back, so that
-// an entry's texts follow the writer's rule for the game's bytes.
-py::str Text(const char* bytes)
-{
-    std::string json;
-    AppendJsonString(json, bytes);
-    std::string text;
-    text.reserve(json.size());
-    for (size_t i = 1; i + 1 < json.size(); ++i) {
-        char c = json[i];
-        if (c != '\\') {
-            text += c;
-            continue;
-        }
-        c = json[++i];
-        switch (c) {
-        case 'b':
-            text += '\b';
-            break;
-        case 'f':
-            text += '\f';
-            break;
-        case 'n':
-            text += '\n';
-            break;
-        case 'r':
-            text += '\r';
-            break;
-        case 't':
-            text += '\t';
-            break;
-        case 'u': {
-            uint32_t point = static_cast<uint32_t>(strtoul(json.substr(i + 1, 4).c_str(), nullptr, 16));
-            i += 4;
-            if (point >= 0xD800 && point <= 0xDBFF && json.compare(i + 1, 2, "\\u") == 0) {
-                uint32_t low = static_cast<uint32_t>(strtoul(json.substr(i + 3, 4).c_str(), nullptr, 16));
-                point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
-                i += 6;
+// A name made once and kept for the life of the process: entries are read by the
+// million, and a new key string for each member of each would dominate. The
+// member lists name their members by string literals, so the address is the key:
+// a small open table of them, since a general map's lookup costs more than the
+// member's own work.
+class Keys {
+public:
+    PyObject* Of(const char* name, bool bytes)
+    {
+        size_t at = (reinterpret_cast<uintptr_t>(name) >> 2) * 2 + bytes;
+        for (;; ++at) {
+            Slot& slot = slots_[at & (kSlots - 1)];
+            if (slot.name == name && slot.bytes == bytes)
+                return slot.key;
+            if (slot.name == nullptr) {
+                if (++used_ > kSlots / 2)
+                    throw std::length_error("more member names than the key table holds");
+                PyObject* key = PyUnicode_InternFromString(bytes ? (std::string(name) + "Bytes").c_str() : name);
+                if (key == nullptr)
+                    throw py::error_already_set();
+                slot = {name, bytes, key};
+                return key;
             }
-            if (point < 0x80) {
-                text += static_cast<char>(point);
-            } else if (point < 0x800) {
-                text += static_cast<char>(0xC0 | point >> 6);
-                text += static_cast<char>(0x80 | (point & 0x3F));
-            } else if (point < 0x10000) {
-                text += static_cast<char>(0xE0 | point >> 12);
-                text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-                text += static_cast<char>(0x80 | (point & 0x3F));
-            } else {
-                text += static_cast<char>(0xF0 | point >> 18);
-                text += static_cast<char>(0x80 | (point >> 12 & 0x3F));
-                text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-                text += static_cast<char>(0x80 | (point & 0x3F));
-            }
-            break;
-        }
-        default:  // '"', '\\', '/'
-            text += c;
         }
     }
-    return py::str(text);
-}
 
-// A member name made once and kept for the life of the process: entries are read
-// by the million, and a new key string for each member of each would dominate.
-PyObject* Key(const char* name)
-{
-    PyObject* key = PyUnicode_InternFromString(name);
-    if (key == nullptr)
-        throw py::error_already_set();
-    return key;
-}
-
-void Set(py::dict& item, PyObject* key, const py::object& value)
-{
-    if (PyDict_SetItem(item.ptr(), key, value.ptr()) != 0)
-        throw py::error_already_set();
-}
-
-// A text member as JsonText writes it: the text, and beside it the member of its
-// bytes in hexadecimal when they are not valid UTF-8.
-struct TextKey {
-    PyObject* text;
-    PyObject* bytes;
+private:
+    static const size_t kSlots = 1024;
+    struct Slot {
+        const char* name = nullptr;
+        bool bytes = false;
+        PyObject* key = nullptr;
+    };
+    Slot slots_[kSlots];
+    size_t used_ = 0;
 };
 
-TextKey Keys(const char* name)
+PyObject* Key(const char* name, bool bytes)
 {
-    return {Key(name), Key((std::string(name) + "Bytes").c_str())};
+    static Keys keys;  // used under the GIL only
+    return keys.Of(name, bytes);
 }
 
-void SetText(py::dict& item, const TextKey& key, const char* value)
+// The game's text by the one rule, as a str: the code points --json writes.
+// Python's strict decoder refuses what the rule reads as Windows-1252 (a stray
+// byte, an overlong form, a surrogate), so its verdict is the rule's.
+PyObject* Str(const char* bytes, size_t n, bool* valid)
 {
-    Set(item, key.text, Text(value));
-    size_t n = strlen(value);
-    if (!IsValidUtf8(value, n))
-        Set(item, key.bytes, py::str(HexBytes(value, n)));
+    PyObject* str = PyUnicode_DecodeUTF8(bytes, static_cast<Py_ssize_t>(n), "strict");
+    *valid = str != nullptr;
+    if (str != nullptr || !PyErr_ExceptionMatches(PyExc_UnicodeDecodeError))
+        return str;
+    PyErr_Clear();
+    std::string text = TextToUtf8(bytes, n);
+    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
 }
 
-// One action of a command block, with the members of its object in --json.
-void AddPart(const ActionPart& part, void* context)
+// The texts of one build, made once where they repeat: an entry's time, player
+// and action, and most of its parts' names, come again and again, and one str
+// holds them all. A table with one place per hash, a text that meets another's
+// place taking it: bounded, and a lookup costs a hash and a compare.
+class StrCache {
+public:
+    // slots: a power of two.
+    explicit StrCache(size_t slots) : slots_(slots) {}
+    StrCache(const StrCache&) = delete;
+    StrCache& operator=(const StrCache&) = delete;
+    ~StrCache()
+    {
+        for (Slot& slot : slots_)
+            Py_XDECREF(slot.str);
+        for (Made& made : numbers_)
+            Py_XDECREF(made.str);
+        Py_XDECREF(clock_);
+    }
+    // A new reference to the str of the bytes by the one rule, or null (with a
+    // Python error); *valid tells whether the bytes are UTF-8.
+    PyObject* Of(const char* bytes, size_t n, bool* valid)
+    {
+        if (n > kLongest)
+            return Str(bytes, n, valid);
+        Slot& slot = slots_[Hash(bytes, n) & (slots_.size() - 1)];
+        if (slot.str != nullptr && slot.length == n && memcmp(slot.bytes, bytes, n) == 0) {
+            *valid = slot.valid;
+            Py_INCREF(slot.str);
+            return slot.str;
+        }
+        PyObject* str = Str(bytes, n, valid);
+        if (str == nullptr)
+            return nullptr;
+        Py_XDECREF(slot.str);
+        slot.str = str;
+        slot.length = n;
+        slot.valid = *valid;
+        memcpy(slot.bytes, bytes, n);
+        Py_INCREF(str);
+        return str;
+    }
+
+    // A new reference to the game time's text, "00:01:23"; the last one is kept,
+    // since entry after entry falls in the same second.
+    PyObject* Clock(uint32_t timeMs)
+    {
+        uint32_t s = timeMs / 1000;
+        if (clock_ == nullptr || s != clockSecond_) {
+            // FormatGameTime's text, without printf.
+            std::string text = std::to_string(s / 3600);
+            if (text.size() < 2)
+                text.insert(text.begin(), '0');
+            char rest[6] = {':', static_cast<char>('0' + s % 3600 / 600), static_cast<char>('0' + s % 600 / 60),
+                            ':', static_cast<char>('0' + s % 60 / 10), static_cast<char>('0' + s % 10)};
+            text.append(rest, sizeof rest);
+            PyObject* made = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+            if (made == nullptr)
+                return nullptr;
+            Py_XDECREF(clock_);
+            clock_ = made;
+            clockSecond_ = s;
+        }
+        Py_INCREF(clock_);
+        return clock_;
+    }
+
+    // A new reference to the int; the last few made are kept (an entry's time
+    // comes again in the entries of the same moment).
+    PyObject* Number(uint32_t value)
+    {
+        if (value < 256)
+            return PyLong_FromUnsignedLong(value);  // Python keeps these itself
+        Made& made = numbers_[value & 15];
+        if (made.str == nullptr || made.value != value) {
+            PyObject* number = PyLong_FromUnsignedLong(value);
+            if (number == nullptr)
+                return nullptr;
+            Py_XDECREF(made.str);
+            made = {value, number};
+        }
+        Py_INCREF(made.str);
+        return made.str;
+    }
+
+private:
+    static const size_t kLongest = 40;  // longer texts seldom repeat
+    // Eight bytes at a step: a byte at a time costs more than the rest of a lookup.
+    static size_t Hash(const char* bytes, size_t n)
+    {
+        const uint64_t k = 0x9E3779B97F4A7C15ull;
+        uint64_t hash = n * k;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            memcpy(&word, bytes + i, 8);
+            hash = (hash ^ word) * k;
+            hash ^= hash >> 29;
+        }
+        uint64_t last = 0;
+        memcpy(&last, bytes + i, n - i);
+        hash = (hash ^ last) * k;
+        return static_cast<size_t>(hash ^ (hash >> 32));
+    }
+    struct Made {
+        uint32_t value = 0;
+        PyObject* str = nullptr;
+    };
+    Made numbers_[16];
+    PyObject* clock_ = nullptr;
+    uint32_t clockSecond_ = 0;
+    struct Slot {
+        PyObject* str = nullptr;
+        size_t length = 0;
+        bool valid = true;
+        char bytes[kLongest];
+    };
+    std::vector<Slot> slots_;
+};
+
+
+PyObject* Checked(PyObject* object)
 {
-    static PyObject* const kActionId = Key("actionId");
-    static const TextKey kAction = Keys("action");
-    static PyObject* const kOrderId = Key("orderId");
-    static const TextKey kOrder = Keys("order");
-    static const TextKey kObject = Keys("object");
-    static const TextKey kObjectName = Keys("objectName");
-    static PyObject* const kX = Key("x");
-    static PyObject* const kY = Key("y");
-    static const TextKey kTarget = Keys("target");
-    static const TextKey kText = Keys("text");
-    static const TextKey kRaw = Keys("raw");
-    py::list& parts = *static_cast<py::list*>(context);
-    py::dict item;
-    Set(item, kActionId, py::int_(part.actionId));
-    SetText(item, kAction, part.action);
-    if (part.hasOrder) {
-        Set(item, kOrderId, py::int_(part.orderId));
-        if (part.order != nullptr)
-            SetText(item, kOrder, part.order);
+    if (object == nullptr)
+        throw py::error_already_set();
+    return object;
+}
+
+// The member lists (present/Members.h) as dicts, lists, str, int, bool and None:
+// what json.loads makes of --json, without the text between.
+class PyWriter {
+public:
+    // The members go into the dict `into` (borrowed); texts through the cache.
+    PyWriter(PyObject* into, StrCache& texts) : at_(into), texts_(texts) {}
+
+    class PartList {
+    public:
+        PartList(PyWriter& entry, std::string& raw) : list_(Checked(PyList_New(0))), raw_(raw), texts_(entry.texts_) {}
+        ~PartList() { Py_XDECREF(list_); }
+        PartList(const PartList&) = delete;
+        PartList& operator=(const PartList&) = delete;
+        // Called from inside the core: a Python error is kept for Parts to raise.
+        static void Sink(const ActionPart& part, void* context)
+        {
+            PartList& list = *static_cast<PartList*>(context);
+            if (list.failed_)
+                return;
+            PyObject* item = PyDict_New();
+            if (item == nullptr) {
+                list.failed_ = true;
+                return;
+            }
+            try {
+                PyWriter writer(item, list.texts_);
+                members::Part(writer, part, list.raw_);
+                list.failed_ = PyList_Append(list.list_, item) != 0;
+            } catch (const py::error_already_set&) {
+                list.failed_ = true;
+            }
+            Py_DECREF(item);
+        }
+
+    private:
+        friend class PyWriter;
+        PyObject* list_;
+        std::string& raw_;
+        StrCache& texts_;
+        bool failed_ = false;
+    };
+
+    void Text(const char* name, const char* value)
+    {
+        size_t n = strlen(value);
+        bool valid = true;
+        Set(Key(name, false), texts_.Of(value, n, &valid));
+        if (!valid)
+            Set(Key(name, true), PyUnicode_FromString(HexBytes(value, n).c_str()));
     }
-    if (part.hasObject) {
-        char code[5];
-        ObjectCodeText(part.object, code);
-        SetText(item, kObject, code);
-        if (part.objectName != nullptr)
-            SetText(item, kObjectName, part.objectName);
+    void TextOrNull(const char* name, const char* value)
+    {
+        if (value != nullptr)
+            Text(name, value);
+        else
+            Null(name);
     }
-    if (part.hasPoint) {
-        Set(item, kX, py::int_(part.x));
-        Set(item, kY, py::int_(part.y));
+    void Number(const char* name, uint32_t value) { Set(Key(name, false), texts_.Number(value)); }
+    void Integer(const char* name, int32_t value) { Set(Key(name, false), PyLong_FromLong(value)); }
+    void NumberOrNull(const char* name, bool has, uint32_t value)
+    {
+        if (has)
+            Number(name, value);
+        else
+            Null(name);
     }
-    if (part.hasTarget) {
-        if (part.target == 0xFFFFFFFFu) {
-            Set(item, kTarget.text, py::none());
+    void Bool(const char* name, bool value) { Set(Key(name, false), PyBool_FromLong(value)); }
+    void Null(const char* name) { Set(Key(name, false), Py_NewRef(Py_None)); }
+    void Clock(const char* name, uint32_t timeMs) { Set(Key(name, false), texts_.Clock(timeMs)); }
+    template <typename Members>
+    void Object(const char* name, Members members)
+    {
+        Set(Key(name, false), Made(members));
+    }
+    template <typename Items, typename Members>
+    void Array(const char* name, const Items& items, Members members)
+    {
+        PyObject* list = Checked(PyList_New(static_cast<Py_ssize_t>(items.size())));
+        Py_ssize_t i = 0;
+        for (const auto& item : items) {
+            PyObject* made;
+            try {
+                made = Made([&] { members(item); });
+            } catch (...) {
+                Py_DECREF(list);
+                throw;
+            }
+            PyList_SET_ITEM(list, i++, made);
+        }
+        Set(Key(name, false), list);
+    }
+    void Numbers(const char* name, const std::vector<uint32_t>& values)
+    {
+        PyObject* list = Checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
+        for (size_t i = 0; i < values.size(); ++i) {
+            PyObject* number = PyLong_FromUnsignedLong(values[i]);
+            if (number == nullptr) {
+                Py_DECREF(list);
+                throw py::error_already_set();
+            }
+            PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), number);
+        }
+        Set(Key(name, false), list);
+    }
+    void Strings(const char* name, const std::vector<std::string>& values)
+    {
+        PyObject* list = Checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
+        for (size_t i = 0; i < values.size(); ++i) {
+            bool valid;
+            PyObject* text = Str(values[i].c_str(), strlen(values[i].c_str()), &valid);
+            if (text == nullptr) {
+                Py_DECREF(list);
+                throw py::error_already_set();
+            }
+            PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), text);
+        }
+        Set(Key(name, false), list);
+    }
+    template <typename Members>
+    void Entries(const char* name, int count, Members members)
+    {
+        PyObject* list = Checked(PyList_New(count));
+        for (int row = 0; row < count; ++row) {
+            PyObject* made;
+            try {
+                made = Made([&] { members(row); });
+            } catch (...) {
+                Py_DECREF(list);
+                throw;
+            }
+            PyList_SET_ITEM(list, row, made);
+        }
+        Set(Key(name, false), list);
+    }
+    void Parts(const char* name, PartList& parts)
+    {
+        if (parts.failed_)
+            throw py::error_already_set();
+        Set(Key(name, false), Py_NewRef(parts.list_));
+    }
+    void DataText(const std::string& name, const char* value, bool withBytes)
+    {
+        size_t n = strlen(value);
+        bool valid;
+        PyObject* key = DataKey(name);
+        SetOwned(key, Str(value, n, &valid));
+        if (withBytes && !valid)
+            SetOwned(DataKey(name + "Bytes"), PyUnicode_FromString(HexBytes(value, n).c_str()));
+    }
+    // A W3MMD number as json.loads reads it: an int, or a float where it has a
+    // fraction or an exponent.
+    void DataNumber(const std::string& name, const std::string& digits)
+    {
+        PyObject* key = DataKey(name);
+        PyObject* value;
+        if (digits.find_first_of(".eE") == std::string::npos) {
+            value = PyLong_FromString(digits.c_str(), nullptr, 10);
         } else {
-            char target[16];
-            snprintf(target, sizeof target, "%X", static_cast<unsigned>(part.target));
-            SetText(item, kTarget, target);
+            PyObject* text = PyUnicode_FromString(digits.c_str());
+            value = text != nullptr ? PyFloat_FromString(text) : nullptr;
+            Py_XDECREF(text);
         }
+        SetOwned(key, value);
     }
-    if (part.text[0] != '\0')
-        SetText(item, kText, part.text);
-    if (part.rawLength > 0) {
-        std::string raw;
-        char hex[3];
-        for (int32_t i = 0; i < part.rawLength; ++i) {
-            snprintf(hex, sizeof hex, "%02x", part.raw[i]);
-            raw += hex;
+    template <typename Members>
+    void DataObject(const std::string& name, Members members)
+    {
+        PyObject* key = DataKey(name);
+        PyObject* made;
+        try {
+            made = Made(members);
+        } catch (...) {
+            Py_DECREF(key);
+            throw;
         }
-        SetText(item, kRaw, raw.c_str());
+        SetOwned(key, made);
     }
-    parts.append(item);
+
+private:
+    // Takes the new reference value.
+    void Set(PyObject* key, PyObject* value)
+    {
+        Checked(value);
+        int failed = PyDict_SetItem(at_, key, value);
+        Py_DECREF(value);
+        if (failed != 0)
+            throw py::error_already_set();
+    }
+    // Takes both new references.
+    void SetOwned(PyObject* key, PyObject* value)
+    {
+        if (value == nullptr) {
+            Py_DECREF(key);
+            throw py::error_already_set();
+        }
+        int failed = PyDict_SetItem(at_, key, value);
+        Py_DECREF(key);
+        Py_DECREF(value);
+        if (failed != 0)
+            throw py::error_already_set();
+    }
+    static PyObject* DataKey(const std::string& name)
+    {
+        bool valid;
+        return Checked(Str(name.c_str(), strlen(name.c_str()), &valid));
+    }
+    // A new dict of the members.
+    // A new dict of the members, made as large as the last of its kind: a dict
+    // that grows member by member is made again on the way.
+    template <typename Members>
+    PyObject* Made(Members members)
+    {
+        static Py_ssize_t members_ = 0;  // per kind of record: each call site is a type
+        PyObject* item = Checked(PyDict_New()); (void)members_;
+        PyObject* outer = at_;
+        at_ = item;
+        try {
+            members();
+        } catch (...) {
+            at_ = outer;
+            Py_DECREF(item);
+            throw;
+        }
+        at_ = outer;
+        members_ = PyDict_GET_SIZE(item);
+        return item;
+    }
+
+    PyObject* at_;
+    StrCache& texts_;
+};
+
+// The cyclic collector stopped while a document is made: it would walk the
+// growing document at every few hundred new objects, none of which is garbage.
+class CollectorPaused {
+public:
+    CollectorPaused() : was_(PyGC_Disable()) {}
+    ~CollectorPaused()
+    {
+        if (was_)
+            PyGC_Enable();
+    }
+
+private:
+    int was_;
+};
+
+// The document of --json for this load as Python objects.
+py::dict DocumentObjects(const Loaded& loaded, bool withActions)
+{
+    CollectorPaused paused;
+    StrCache texts(4096);
+    py::dict document;
+    PyWriter writer(document.ptr(), texts);
+    members::Game(writer, loaded.replay, loaded.file.c_str(), withActions);
+    return document;
 }
 
 // The entry at row as the object of the actions array of --json.
-py::dict Entry(const Loaded& loaded, int row)
+py::dict EntryObject(const Loaded& loaded, int row)
 {
-    static const TextKey kTime = Keys("time");
-    static PyObject* const kTimeMs = Key("timeMs");
-    static PyObject* const kPlayerId = Key("playerId");
-    static const TextKey kPlayer = Keys("player");
-    static PyObject* const kBlockType = Key("blockType");
-    static PyObject* const kActionId = Key("actionId");
-    static const TextKey kAction = Keys("action");
-    static const TextKey kParameters = Keys("parameters");
-    static PyObject* const kParts = Key("parts");
     const Replay& replay = loaded.replay;
-    const ActionEntry& entry = replay.actions.entries[row];
-    EntryText cell, name, parameters;
+    members::EntryWork work;
+    StrCache texts(16);
     py::dict item;
-    SetText(item, kTime, ActionCellFullText(&replay, row, 0, &cell));
-    Set(item, kTimeMs, py::int_(entry.timeMs));
-    Set(item, kPlayerId, py::int_(entry.playerId));
-    SetText(item, kPlayer, ActionCellFullText(&replay, row, 1, &cell));
-    Set(item, kBlockType, py::int_(entry.blockType));
-    Set(item, kActionId, py::int_(entry.actionId));
-    // The entry is told once: its two texts and its parts.
-    const bool ownLayout = replay.file != nullptr && ReadingOf(replay.file->format.range).ownLayout;
-    const bool withParts = ownLayout && entry.blockType == 0x1F;
-    py::list parts;
-    PartTexts texts = {&name, &parameters, nullptr, nullptr};
-    EntryTextsAndParts(&entry, &texts, withParts ? AddPart : nullptr, &parts);
-    SetText(item, kAction, texts.name);
-    SetText(item, kParameters, texts.parameters);
-    if (withParts)
-        Set(item, kParts, parts);
+    PyWriter writer(item.ptr(), texts);
+    members::Entry(writer, replay, replay.actions.entries[row], OwnFormat(replay) != nullptr, work);
     return item;
 }
 
@@ -372,11 +643,12 @@ PYBIND11_MODULE(_core, m)
         .def_readonly("diagnostics", &Loaded::diagnostics)
         .def_readonly("ran_unlocked", &Loaded::ranUnlocked)
         .def("json", &Json, py::arg("with_actions") = true)
+        .def("document", &DocumentObjects, py::arg("with_actions") = true)
         .def("count", [](const Loaded& loaded) { return loaded.replay.actions.count; })
         .def("entry", [](const Loaded& loaded, int row) {
             if (row < 0 || row >= loaded.replay.actions.count)
                 throw py::index_error("action index out of range");
-            return Entry(loaded, row);
+            return EntryObject(loaded, row);
         });
 
     m.def("load", &Load, py::arg("path"), py::arg("lenient") = false);

@@ -9,6 +9,7 @@
 #include "Readings.h"
 #include "Replay.h"
 #include "TextRules.h"
+#include "Texts.h"
 #include "story/Story.h"
 #include "story/TellStory.h"
 
@@ -179,11 +180,7 @@ BOOL CDetailsDlg::OnInitDialog()
 
 const PlayerStory* CDetailsDlg::StoryOf(uint32_t playerId) const
 {
-    for (const PlayerStory& player : m_story.players) {
-        if (player.playerId == playerId)
-            return &player;
-    }
-    return nullptr;
+    return ::StoryOf(m_story, playerId);
 }
 
 void CDetailsDlg::FillResults()

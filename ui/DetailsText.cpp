@@ -5,6 +5,7 @@
 #include "Glance.h"
 #include "Replay.h"
 #include "TextRules.h"
+#include "Texts.h"
 #include "base/Unicode.h"
 
 std::wstring Wide(const char* bytes)
@@ -23,9 +24,7 @@ std::wstring Wide(const std::string& bytes)
 
 std::wstring GameTimeText(uint32_t timeMs)
 {
-    char text[kGameTimeTextSize];
-    FormatGameTime(timeMs, text);
-    return Wide(text);
+    return Wide(GameTime(timeMs));
 }
 
 std::wstring ResultText(GameResult result)
@@ -42,16 +41,15 @@ std::wstring ResultText(GameResult result)
 
 std::wstring ChannelText(const Replay& replay, const ChatMessage& message)
 {
-    switch (message.channel) {
-    case ChatChannel::All: return L"All";
-    case ChatChannel::Allies: return L"Allies";
-    case ChatChannel::Observers: return L"Observers";
-    case ChatChannel::Private: break;
+    if (message.channel == ChatChannel::Private) {
+        if (const char* to = ChatRecipient(replay, message.to))
+            return L"Private (to " + Wide(to) + L")";
     }
-    if (const char* to = ChatRecipient(replay, message.to))
-        return L"Private (to " + Wide(to) + L")";
+    std::wstring text = Wide(ChannelWords(message.channel));
     // The story keeps the slot's index; the lobby counts its slots from 1.
-    return L"Private (slot " + std::to_wstring(message.to + 1) + L")";
+    if (message.channel == ChatChannel::Private)
+        text += L" (slot " + std::to_wstring(message.to + 1) + L")";
+    return text;
 }
 
 std::wstring PlayerName(const Replay& replay, uint32_t playerId)
@@ -72,20 +70,12 @@ std::wstring VerbText(const char* verb)
 
 std::wstring ObjectText(const std::string& name, const char* code)
 {
-    std::wstring id = Wide(code);
-    if (name.empty())
-        return id;
-    return Wide(name) + L" (" + id + L")";
-}
-
-bool IsObserver(const PlayerRecord* player)
-{
-    return strcmp(RaceText(player), "Observer") == 0;
+    return Wide(::ObjectText(code, name));
 }
 
 std::wstring TeamText(const PlayerRecord* player)
 {
-    if (IsObserver(player))
+    if (ObservesGame(player))
         return L"-";
     return std::to_wstring(player->team + 1);
 }

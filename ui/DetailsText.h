@@ -48,4 +48,3 @@ std::wstring StartSpotText(const PlayerRecord* player);
 
 // The player's team as shown: "1" for the file's team 0; "-" for observers.
 std::wstring TeamText(const PlayerRecord* player);
-bool IsObserver(const PlayerRecord* player);

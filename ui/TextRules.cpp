@@ -27,8 +27,7 @@ const char* SingleRace(uint32_t race)
 
 const char* RaceText(const PlayerRecord* player)
 {
-    uint32_t observers = player->observerTeam != 0 ? player->observerTeam : 12;
-    if (player->team == observers)
+    if (ObservesGame(player))
         return "Observer";
     // Whole-value comparisons: a value with several flags set is "Random".
     if (const char* race = SingleRace(player->race))

@@ -10,10 +10,9 @@
 #include <string>
 
 #include "Load.h"
-#include "Output.h"
 #include "PageData.h"
 #include "Replay.h"
-#include "Views.h"
+#include "Document.h"
 #include "base/Diagnostics.h"
 #include "container/BlockInflate.h"
 
@@ -93,8 +92,8 @@ EMSCRIPTEN_KEEPALIVE int vesmark_read(const char* name, const unsigned char* byt
         handed += '\n';
         handed += PageActionRows(replay);
     } else {
-        Output out(false);
-        ShowJson(out, replay, name, shown);
+        KeptText out;
+        WriteJsonDocument(out, replay, name, shown);
         handed = std::move(out.Buffer());
     }
     return 1;

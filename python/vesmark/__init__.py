@@ -22,7 +22,6 @@ Loads release the GIL: replays load in parallel on threads.
 """
 
 import collections.abc
-import json
 import os
 import re
 
@@ -281,7 +280,7 @@ class Replay(Record):
     _optional = {"format": None, "damage": None}
 
     def __init__(self, loaded):
-        super().__init__(json.loads(loaded.json(False)))
+        super().__init__(loaded.document(False))
         self._loaded = loaded
         self.actions = Actions(loaded)
         self.diagnostics = loaded.diagnostics
@@ -289,7 +288,7 @@ class Replay(Record):
     def to_dict(self, actions=True):
         """What `vesmark-cli --json` writes for this file (`--json --summary`
         with actions=False), as Python objects."""
-        return json.loads(self._loaded.json(actions))
+        return self._loaded.document(actions)
 
     def to_json(self, actions=True):
         """The line that `vesmark-cli --json` writes for this file, without its

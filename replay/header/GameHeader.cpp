@@ -114,6 +114,12 @@ const char* VersionedGameTypeName(const GameInfo* info)
 
 }  // namespace
 
+bool ObservesGame(const PlayerRecord* player)
+{
+    uint32_t observers = player->observerTeam != 0 ? player->observerTeam : 12;
+    return player->team == observers;
+}
+
 const char* GameTypeName(const GameInfo* info)
 {
     if (info->hasGameFlags)

@@ -107,6 +107,10 @@ PlayerRecord* GetPlayer(const unsigned char* bytes, int32_t* size, const Diagnos
 // The record of the player with that id, or null.
 PlayerRecord* FindPlayer(const GameInfo* info, uint32_t id);
 
+// Whether he watched the game: he sits on the observers' team (observerTeam, or
+// 12 in the versions that leave it 0).
+bool ObservesGame(const PlayerRecord* player);
+
 // The game type's text. The classic header's byte: "1v1 or FFA" (1), "custom"
 // (9), "single-player" (13), "team" (32) or "unknown". The versioned header's
 // flags, by their meaning (the rule is at the function): "1v1 ladder" to "4v4

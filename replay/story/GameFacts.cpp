@@ -32,12 +32,6 @@ std::string Hex32(uint32_t value)
     return Hex(bytes, sizeof bytes);
 }
 
-bool IsObserver(const PlayerRecord& player)
-{
-    uint32_t observers = player.observerTeam != 0 ? player.observerTeam : 12;
-    return player.team == observers;
-}
-
 // The records in the table's order.
 std::vector<const PlayerRecord*> Records(const GameInfo& info)
 {
@@ -76,7 +70,7 @@ std::map<uint32_t, std::vector<const PlayerRecord*>> Teams(const std::vector<con
     std::map<uint32_t, std::vector<const PlayerRecord*>> teams;
     uint32_t next = 0;
     for (const PlayerRecord* player : records) {
-        if (IsObserver(*player) || (slots && !player->hasSlot))
+        if (ObservesGame(player) || (slots && !player->hasSlot))
             continue;
         teams[slots ? player->team : next++ % 2].push_back(player);
     }

@@ -71,12 +71,6 @@ uint32_t Team(const PlayerRecord& player)
     return player.team;
 }
 
-bool IsObserver(const PlayerRecord& player)
-{
-    uint32_t observers = player.observerTeam != 0 ? player.observerTeam : 12;
-    return player.team == observers;
-}
-
 const char* LeaveResultText(uint32_t result)
 {
     switch (result) {
@@ -786,7 +780,7 @@ private:
         }
         for (int32_t i = 0; i < info_.playerCount && info_.players != nullptr; ++i) {
             const PlayerRecord* record = info_.players[i];
-            if (record != nullptr && record->colour == pid && !IsObserver(*record))
+            if (record != nullptr && record->colour == pid && !ObservesGame(record))
                 return record->id;
         }
         return pid;
@@ -893,7 +887,7 @@ private:
     bool Plays(const PlayerStory& player) const
     {
         const PlayerRecord* record = Record(player.playerId);
-        return record != nullptr && !IsObserver(*record);
+        return record != nullptr && !ObservesGame(record);
     }
 
     static const int kNoTeam = -1;

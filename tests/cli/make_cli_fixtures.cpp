@@ -104,6 +104,27 @@ ReplayPlan UnicodeNames()
     return plan;
 }
 
+// A Windows-1252 name (Caf\xE9) on three entries: each entry's player carries
+// its bytes, not only the first one made.
+ReplayPlan RepeatedBytes()
+{
+    ReplayPlan plan;
+    plan.header.hostName = "Caf\xE9";
+    plan.header.hostExtra = ExtraWithRace(1);
+    plan.header.playerCount = 2;
+    plan.header.gameType = 1;
+    plan.header.others = {Player(2, "Moon", 4)};
+    plan.header.slots = {{1, 0, 0, 0, 1, 0}, {2, 0, 1, 1, 4, 0}};
+    plan.data = DataWriter()
+                    .TimeSlot(250, {CommandBlock(1, {0x18, 0x00, 0x03})})
+                    .TimeSlot(500, {CommandBlock(1, {0x18, 0x01, 0x03}), CommandBlock(2, {0x1A})})
+                    .TimeSlot(750, {CommandBlock(1, {0x18, 0x00, 0x03})})
+                    .End()
+                    .Get();
+    plan.durationMs = 5000;
+    return plan;
+}
+
 // One player, no map name, no entries.
 ReplayPlan Empty()
 {
@@ -238,6 +259,7 @@ int main(int argc, char** argv)
         WriteFileBytes(folder + "/--tsv", ReplayBytes(Basic()));
         WriteFileBytes(folder + "/big-block.w3g", BigBlock());
         WriteFileBytes(folder + "/random.w3g", RandomPick());
+        WriteFileBytes(folder + "/repeated-bytes.w3g", ReplayBytes(RepeatedBytes()));
     } catch (const std::exception& e) {
         fprintf(stderr, "make_cli_fixtures: %s\n", e.what());
         return 1;

@@ -31,10 +31,9 @@
 #include <unistd.h>
 
 #include "Load.h"
-#include "Output.h"
 #include "Replay.h"
 #include "ReplayMutator.h"
-#include "Views.h"
+#include "Document.h"
 #include "base/Diagnostics.h"
 #include "container/ReplayFormat.h"
 
@@ -87,8 +86,8 @@ std::string Document(const std::string& path, std::string* failure)
     replay.rules = CliReadRules(false, false);  // those of --json
     if (!LoadShown(&replay, path.c_str(), failure))
         return std::string();
-    Output out(false);
-    ShowJson(out, replay, "corrupted.w3g", ViewOptions());
+    KeptText out;
+    WriteJsonDocument(out, replay, "corrupted.w3g", ViewOptions());
     return out.Buffer();
 }
 

@@ -67,6 +67,49 @@ describe("the schema", () => {
     holds(found);
   });
 
+  test("names the members the documents have, and no member they never have", () => {
+    // The documents are walks of the member lists: with additionalProperties
+    // false, what they hold is in the schema; here the schema's members are in
+    // them. A member is named by the member that holds it ("players.leftMs");
+    // the members whose names are the map's data, and the bytes beside a text,
+    // are left out.
+    const data = new Set(["variables", "values", "flags"]);
+    // Members of one kind of record under two names (chat, lobbyChat) are named
+    // by the first: a record is checked once, whichever list holds it.
+    const first = new Map();
+    const holder = new Map();
+    const named = new Set();
+    const walk = (node, at) => {
+      if (node.$ref) node = schema.$defs[node.$ref.replace("#/$defs/", "")];
+      for (const [key, member] of Object.entries(node.properties ?? {})) {
+        const ref = member.$ref ?? member.items?.$ref;
+        if (ref && !first.has(ref)) first.set(ref, key);
+        holder.set(key, ref ? first.get(ref) : key);
+        named.add(at + "." + key);
+        walk(member, holder.get(key));
+      }
+      if (node.items) walk(node.items, at);
+      for (const choice of node.oneOf ?? []) walk(choice, at);
+      for (const choice of node.anyOf ?? []) walk(choice, at);
+    };
+    walk(schema, "");
+    const written = new Set();
+    const note = (value, at) => {
+      if (Array.isArray(value)) value.forEach((item) => note(item, at));
+      else if (value && typeof value === "object" && !data.has(at) && !/^\d+$/.test(at))
+        for (const [key, member] of Object.entries(value)) {
+          written.add(at + "." + key);
+          note(member, holder.get(key) ?? key);
+        }
+    };
+    const { folder: replays, files } = realReplays();
+    const found = [...documents(folder, fixtures), ...documents(replays, files, [["--json"]])];
+    for (const { document } of found) note(document, "");
+    const plain = (set) => [...set].filter((member) => !member.endsWith("Bytes")).sort();
+    assert.deepEqual(plain(named).filter((m) => !written.has(m)), [], "in the schema, in no document");
+    assert.deepEqual(plain(written).filter((m) => !named.has(m)), [], "in a document, not in the schema");
+  });
+
   test("the validator refuses a document that breaks it", () => {
     const [{ document }] = documents(folder, ["basic.w3g"], [["--json"]]);
     assert.deepEqual(validate(schema, document), []);

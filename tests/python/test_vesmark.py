@@ -109,6 +109,9 @@ def test_texts_by_the_rule_with_their_bytes(fixtures):
     assert utf8.name == "\xdcn\xefc\xf8d\xe9" and "nameBytes" not in utf8
     entry = next(a for a in replay.actions if a.player_id == 3)
     assert (entry.player, entry.player_bytes) == (player.name, player.name_bytes)
+    # A text made once and given again still comes with its bytes.
+    repeated = vesmark.load(str(fixtures / "repeated-bytes.w3g")).to_dict()["actions"]
+    assert [(a["player"], a.get("playerBytes")) for a in repeated if a["playerId"] == 1] == [("Caf\xe9", "436166e9")] * 3
 
 
 def test_basic_game_as_objects(fixtures):

@@ -78,7 +78,7 @@ TEST(RealDecodings, EachBlockOncePerView)
         const struct {
             const char* name;
             void (*show)(Output&, const Replay&, const char*, const ViewOptions&);
-        } views[] = {{"text", ShowHuman}, {"tsv", ShowTsv}, {"json", ShowJson}};
+        } views[] = {{"text", ShowHuman}, {"tsv", ShowTsv}, {"json", [](Output& out, const Replay& replay, const char* path, const ViewOptions& options) { WriteJsonDocument(out, replay, path, options); }}};
         for (const auto& view : views) {
             SCOPED_TRACE(view.name);
             Output out(false);

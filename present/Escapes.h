@@ -22,6 +22,9 @@ void AppendJsonString(std::string& out, const char* text);
 void JsonKey(std::string& out, const char* key);
 void JsonText(std::string& out, const char* key, const char* value);
 void JsonNumber(std::string& out, const char* key, uint32_t value);
+class InlineText;
+void AppendJsonString(InlineText& out, const char* text);
+
 // A growing buffer whose appends are inline, for the --json view's many small
 // members: an entry is made in it and handed to the output whole.
 class InlineText {

@@ -165,6 +165,11 @@ void AppendJsonString(std::string& out, const char* text)
     AppendJson(out, text, strlen(text));
 }
 
+void AppendJsonString(InlineText& out, const char* text)
+{
+    AppendJson(out, text, strlen(text));
+}
+
 static size_t AppendEscaped(std::string* out, uint32_t c)
 {
     const char* named = c == '\t' ? "\\t" : c == '\n' ? "\\n"

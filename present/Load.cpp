@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Escapes.h"
-#include "Output.h"
 #include "Replay.h"
 
 ReadRules CliReadRules(bool tsv, bool lenient)

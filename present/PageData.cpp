@@ -9,7 +9,8 @@
 #include "Glance.h"
 #include "Replay.h"
 #include "TextRules.h"
-#include "Views.h"
+#include "Document.h"
+#include "Escapes.h"
 #include "actions/ActionTable.h"
 #include "base/Text.h"
 #include "names/EntryTexts.h"
@@ -98,10 +99,10 @@ std::string PageActionRows(const Replay& replay)
 
 std::string PageGameJson(const Replay& replay, const char* path)
 {
-    Output game(false);
+    KeptText game;
     ViewOptions summary;
     summary.withActions = false;
-    ShowJson(game, replay, path, summary);
+    WriteJsonDocument(game, replay, path, summary);
     std::string json = std::move(game.Buffer());
     while (!json.empty() && json.back() == '\n')
         json.pop_back();
