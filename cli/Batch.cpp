@@ -452,9 +452,10 @@ private:
 
     bool OnWorkers(unsigned workers)
     {
-        // Four files a worker: a replay's time ranges from milliseconds to seconds,
-        // and the views made behind a slow one wait for it in order.
-        window_ = 4 * static_cast<size_t>(workers);
+        // Sixteen files a worker: a replay's time ranges from milliseconds to
+        // seconds, and the views made behind a slow one wait for it in order (with
+        // four, the workers stood idle a third of the time on summaries).
+        window_ = 16 * static_cast<size_t>(workers);
         workers_ = workers;
         for (size_t i = 0; i < window_; ++i)
             slots_.emplace_back(new Made(spares_, !options_.errorLines));
@@ -494,8 +495,10 @@ private:
         return whole;
     }
 
-    // A worker: takes files of the window, the largest first, so that the
-    // longest ones are not the last to start.
+    // A worker: takes files of the window, the largest of the next few first, so
+    // that the longest ones are not the last to start. Not of the whole window:
+    // the largest files of it all in flight at once and their views waiting made
+    // the memory grow and then held every worker up behind them.
     void Work()
     {
         const size_t count = inputs_.size();
@@ -504,12 +507,12 @@ private:
             // Views made wait for their turn up to a bound of bytes; past it, only
             // the input the writer waits for is taken.
             room_.wait(held, [&] {
-                return stop_ || next_ >= count || (next_ < written_ + window_ && (waiting_ < kWaitingBytes * workers_ || next_ == written_));
+                return stop_ || next_ >= count || (next_ < written_ + window_ && (waiting_ < Allowance() || next_ == written_));
             });
             if (stop_ || next_ >= count)
                 return;
             size_t i = next_;
-            size_t end = waiting_ < kWaitingBytes * workers_ ? std::min(count, written_ + window_) : next_;
+            size_t end = waiting_ < Allowance() ? std::min({count, written_ + window_, next_ + kLargestFirst * workers_}) : next_;
             for (size_t j = next_; j < end; ++j)
                 if (!started_[j] && inputs_[j].bytes > inputs_[i].bytes)
                     i = j;
@@ -533,6 +536,7 @@ private:
             held.lock();
             made->ready = true;
             waiting_ += made->view.Size();
+            largest_ = std::max(largest_, made->view.Size());
             ready_.notify_all();
         }
     }
@@ -554,9 +558,15 @@ private:
     std::vector<std::unique_ptr<Made>> slots_;
     std::vector<char> started_;
     static const size_t kWaitingBytes = size_t(8) << 20;  // a worker
+    static const size_t kLargestFirst = 4;                // inputs a worker
+    // The bytes of views that may wait: a bound a worker, and room for the
+    // largest view so far, so that one view larger than the bound, made
+    // before its turn, does not stop every worker until it is written.
+    size_t Allowance() const { return kWaitingBytes * workers_ + largest_; }
     size_t window_ = 0;
     size_t workers_ = 0;
     size_t waiting_ = 0;  // bytes of the views made and not yet taken
+    size_t largest_ = 0;  // the largest view made
     size_t next_ = 0;
     size_t written_ = 0;
     bool stop_ = false;

@@ -61,7 +61,7 @@ struct BatchOptions {
     std::function<bool(size_t index, std::string& line, bool failed)> deliver;
 };
 
-// Shows every input, at most four a worker in flight (taken and not yet written),
+// Shows every input, at most sixteen a worker in flight (taken and not yet written),
 // so the memory stays bounded whatever their number. Returns the exit status: 0
 // when every input was shown, 1 when one failed or the output could not be
 // written (said on standard error; a closed pipe ends the run quietly).

@@ -4,9 +4,10 @@
 // handful at most (the figures are in docs/story.md).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
+#include <vector>
 
 struct BlockParts;
 
@@ -26,6 +27,20 @@ public:
     double LargestShare(MapObjectRule rule) const;
     bool CustomMap(MapObjectRule rule) const { return LargestShare(rule) >= kMapObjectShare; }
 
+    // A player's ids, gathered in a flat list that is sorted and rid of
+    // repeats whenever it has doubled: a tree's node for each id was a
+    // malloc each, and a batch's threads queued on the heap's lock for them.
+    class Ids {
+    public:
+        void Add(uint32_t code);
+        // The distinct ids, sorted.
+        std::vector<uint32_t> Distinct() const;
+
+    private:
+        std::vector<uint32_t> codes_;
+        size_t settled_ = 0;  // codes_ was sorted and distinct at this size
+    };
+
 private:
-    std::map<uint8_t, std::set<uint32_t>> ids_;
+    std::map<uint8_t, Ids> ids_;
 };

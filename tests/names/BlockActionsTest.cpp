@@ -141,6 +141,26 @@ TEST(BlockActions, ACustomMapsCodesKeepTheirIds)
         EXPECT_EQ(Row(replay, 1)[1], custom ? "hpea" : "Peasant (hpea)");
     }
 
+    // Each id counts once, however often the orders repeat it and in whatever
+    // order: one editor id among three standard ones is a quarter, among four a
+    // fifth, with the standard ones given forty times over.
+    for (const auto& [standard, custom] :
+         {std::pair<std::vector<uint32_t>, bool>{{Code("hpea"), Code("hfoo"), Code("hkni")}, true},
+          {{Code("hpea"), Code("hfoo"), Code("hkni"), Code("hrif")}, false}}) {
+        std::vector<Bytes> blocks;
+        for (int round = 0; round < 40; ++round)
+            for (uint32_t code : standard)
+                blocks.push_back(Ability(0x10, code));
+        blocks.push_back(Ability(0x10, Code("h005")));
+        for (bool story : {true, false}) {
+            SCOPED_TRACE(std::to_string(standard.size()) + (story ? " standard ids (story)" : " standard ids"));
+            Replay replay;
+            replay.tellStory = story;
+            ASSERT_TRUE(LoadReplay(&replay, WriteGame(blocks).c_str()));
+            EXPECT_EQ(replay.actions.PlaysCustomMap(), custom);
+        }
+    }
+
     const struct {
         char code[5];
         bool editor;
