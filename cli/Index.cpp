@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // PRAGMA user_version: raised with every change of docs/archive.sql.
-const int kSchemaVersion = 1;
+const int kSchemaVersion = 2;
 // PRAGMA application_id ("VSMK"): an archive is told from another database,
 // which --index never rebuilds.
 const int kApplicationId = 0x56534D4B;
@@ -229,6 +229,12 @@ public:
             fprintf(stderr, "vesmark-cli: %s: not a vesmark archive (left as it is)\n", path_.c_str());
             return false;
         }
+        // WAL: readers query while the index is written, and a kill leaves the
+        // last committed transaction; set first, so that making the schema
+        // syncs nothing either.
+        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
+            !Exec("PRAGMA foreign_keys=OFF"))
+            return Fail("cannot set up");
         if (objects == 0 || schema != kSchemaVersion) {
             if (objects > 0)
                 fprintf(stderr, "vesmark-cli: %s: schema %lld rebuilt as %d\n", path_.c_str(),
@@ -236,11 +242,6 @@ public:
             if (!Create())
                 return Fail("cannot create");
         }
-        // WAL: readers query while the index is written, and a kill leaves the
-        // last committed transaction.
-        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
-            !Exec("PRAGMA foreign_keys=OFF"))
-            return Fail("cannot set up");
         return true;
     }
 

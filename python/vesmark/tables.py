@@ -15,7 +15,7 @@ import sqlite3
 import urllib.parse
 
 # The archive's schema version (PRAGMA user_version) whose tables frames() makes.
-SCHEMA_VERSION = 1
+SCHEMA_VERSION = 2
 
 # Each table's columns, as the archive has them.
 COLUMNS = {
@@ -93,8 +93,10 @@ def archive(path):
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")]
         frames = {}
         for name in names:
-            order = ", ".join(ORDER.get(name, ["rowid"]))
-            cursor = connection.execute('SELECT * FROM "%s" ORDER BY %s' % (name.replace('"', '""'), order))
+            sql = 'SELECT * FROM "%s"' % name.replace('"', '""')
+            if name in ORDER:
+                sql += " ORDER BY " + ", ".join(ORDER[name])
+            cursor = connection.execute(sql)
             columns = [c[0] for c in cursor.description]
             rows = cursor.fetchall()
             if name == "files":

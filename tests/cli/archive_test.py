@@ -251,7 +251,7 @@ class Incremental(unittest.TestCase):
             connection.execute("CREATE TABLE stale (x)")
         code, out, err = run("--index", self.db, self.dir)
         self.assertEqual(code, 0)
-        self.assertIn("schema 0 rebuilt as 1", err)
+        self.assertIn("schema 0 rebuilt as 2", err)
         self.assertIn(": 5 read,", err)
         self.assertEqual(tables(self.db), expected)
 
