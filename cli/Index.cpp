@@ -218,6 +218,9 @@ public:
     // Opens or creates the archive in the current schema; false said on stderr.
     bool Open()
     {
+        std::error_code error;
+        if (!fs::exists(fs::u8path(path_), error) && !error && !Made())
+            return false;
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             return Fail("cannot open");
         sqlite3_busy_timeout(db_, 10000);
@@ -229,12 +232,7 @@ public:
             fprintf(stderr, "vesmark-cli: %s: not a vesmark archive (left as it is)\n", path_.c_str());
             return false;
         }
-        // WAL: readers query while the index is written, and a kill leaves the
-        // last committed transaction; set first, so that making the schema
-        // syncs nothing either.
-        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
-            !Exec("PRAGMA foreign_keys=OFF"))
-            return Fail("cannot set up");
+        // The schema first: a new file holds it or nothing, whenever it is killed.
         if (objects == 0 || schema != kSchemaVersion) {
             if (objects > 0)
                 fprintf(stderr, "vesmark-cli: %s: schema %lld rebuilt as %d\n", path_.c_str(),
@@ -242,6 +240,11 @@ public:
             if (!Create())
                 return Fail("cannot create");
         }
+        // WAL: readers query while the index is written, and a kill leaves the
+        // last committed transaction.
+        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
+            !Exec("PRAGMA foreign_keys=OFF"))
+            return Fail("cannot set up");
         return true;
     }
 
@@ -267,6 +270,32 @@ public:
     }
 
 private:
+    // A new archive is made whole beside its name and moved there: a run killed
+    // before leaves no empty database under the name.
+    bool Made()
+    {
+        std::string made = path_ + ".new";
+        std::error_code error;
+        for (const char* end : {"", "-journal", "-wal", "-shm"})  // of a run killed while making it
+            fs::remove(fs::u8path(made + end), error);
+        if (sqlite3_open_v2(made.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            return Fail("cannot create");
+        bool created = Create() && Exec("PRAGMA journal_mode=WAL");
+        if (!created)
+            Fail("cannot create");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        if (created)
+            fs::rename(fs::u8path(made), fs::u8path(path_), error);
+        if (!created || error) {
+            if (created)
+                fprintf(stderr, "vesmark-cli: %s: cannot create: %s\n", path_.c_str(), error.message().c_str());
+            fs::remove(fs::u8path(made), error);
+            return false;
+        }
+        return true;
+    }
+
     // The schema anew in one transaction: every table of an older schema goes.
     bool Create()
     {
