@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveRows.h"
 #include "Batch.h"
 #include "Views.h"
 #include "Output.h"
@@ -337,468 +338,29 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// A value of a row, made on a worker and bound by the writer.
-struct Cell {
-    int type = SQLITE_NULL;
-    sqlite3_int64 integer = 0;  // an integer; a text's or blob's offset in its bytes
-    double real = 0;
-    size_t size = 0;  // a text's or blob's
-};
-
-// A table's rows, flat, their texts in one buffer: made on a worker and freed
-// on the writer in a few blocks, not one a text.
-struct Cells {
-    std::vector<Cell> cells;
-    std::string bytes;
-    void clear()
-    {
-        cells.clear();
-        bytes.clear();
-    }
-};
-
-// A --json document read once into a flat tree, so that its rows are taken
-// with the values SQLite's JSON functions would give (json_extract): true and
-// false as 1 and 0, a number with a fraction or exponent as REAL, else INTEGER,
-// a string unescaped, an object or array as its text.
-class Json {
-public:
-    enum Kind { Null, False, True, Integer, Real, String, Array, Object };
-    struct Node {
-        Kind kind = Null;
-        size_t begin = 0, end = 0;  // the value's text
-        size_t after = 0;           // the node past its members
-    };
-    static const size_t kNone = static_cast<size_t>(-1);
-
-    // False when text is no JSON value.
-    bool Parse(const std::string& text)
-    {
-        text_ = &text;
-        nodes_.clear();
-        at_ = 0;
-        bool ok = Value(0) && (Space(), at_ == text.size());
-        if (!ok)
-            nodes_.clear();
-        return ok;
-    }
-    bool Empty() const { return nodes_.empty(); }
-    const Node& operator[](size_t node) const { return nodes_[node]; }
-
-    // The member's value node of an object (kNone when none or no object).
-    size_t Member(size_t object, const char* name) const
-    {
-        if (object == kNone || nodes_[object].kind != Object)
-            return kNone;
-        size_t length = strlen(name);
-        for (size_t key = object + 1; key < nodes_[object].after; key = nodes_[key + 1].after) {
-            const Node& k = nodes_[key];
-            if (k.end - k.begin == length + 2 && text_->compare(k.begin + 1, length, name) == 0)
-                return key + 1;
-        }
-        return kNone;
-    }
-    size_t Path(size_t object, const char* first, const char* second) const { return Member(Member(object, first), second); }
-    // The elements of an array: the first (kNone when none), then Next.
-    size_t First(size_t array) const
-    {
-        if (array == kNone || nodes_[array].kind != Array || nodes_[array].after == array + 1)
-            return kNone;
-        return array + 1;
-    }
-    size_t Next(size_t array, size_t element) const
-    {
-        size_t next = nodes_[element].after;
-        return next < nodes_[array].after ? next : kNone;
-    }
-
-    // The node's value as a cell of rows (kNone: NULL).
-    void Put(size_t node, Cells* rows) const
-    {
-        rows->cells.emplace_back();
-        Cell& cell = rows->cells.back();
-        if (node == kNone)
-            return;
-        const Node& n = nodes_[node];
-        switch (n.kind) {
-        case Null:
-            break;
-        case False:
-        case True:
-            cell.type = SQLITE_INTEGER;
-            cell.integer = n.kind == True;
-            break;
-        case Integer: {
-            errno = 0;
-            char* end = nullptr;
-            long long value = strtoll(text_->c_str() + n.begin, &end, 10);
-            if (errno == 0) {
-                cell.type = SQLITE_INTEGER;
-                cell.integer = value;
-                break;
-            }
-            cell.type = SQLITE_FLOAT;  // too large for an integer: a REAL, as SQLite reads it
-            cell.real = strtod(text_->c_str() + n.begin, nullptr);
-            break;
-        }
-        case Real:
-            cell.type = SQLITE_FLOAT;
-            cell.real = strtod(text_->c_str() + n.begin, nullptr);
-            break;
-        case String:
-            cell.type = SQLITE_TEXT;
-            cell.integer = static_cast<sqlite3_int64>(rows->bytes.size());
-            Unescape(n, &rows->bytes);
-            cell.size = rows->bytes.size() - static_cast<size_t>(cell.integer);
-            break;
-        case Array:
-        case Object:
-            // The document is written without white space: its text is what
-            // SQLite renders of it.
-            cell.type = SQLITE_TEXT;
-            cell.integer = static_cast<sqlite3_int64>(rows->bytes.size());
-            cell.size = n.end - n.begin;
-            rows->bytes.append(*text_, n.begin, cell.size);
-            break;
-        }
-    }
-    void PutInteger(sqlite3_int64 value, Cells* rows) const
-    {
-        rows->cells.emplace_back();
-        rows->cells.back().type = SQLITE_INTEGER;
-        rows->cells.back().integer = value;
-    }
-    // A string's unescaped text; empty for another value.
-    std::string Text(size_t node) const
-    {
-        std::string text;
-        if (node != kNone && nodes_[node].kind == String)
-            Unescape(nodes_[node], &text);
-        return text;
-    }
-
-private:
-    void Space()
-    {
-        const std::string& t = *text_;
-        while (at_ < t.size() && (t[at_] == ' ' || t[at_] == '\t' || t[at_] == '\n' || t[at_] == '\r'))
-            ++at_;
-    }
-
-    bool Value(int depth)
-    {
-        const std::string& t = *text_;
-        Space();
-        if (at_ >= t.size() || depth > 1000)
-            return false;
-        size_t self = nodes_.size();
-        nodes_.emplace_back();
-        nodes_[self].begin = at_;
-        char c = t[at_];
-        Kind kind;
-        if (c == '{' || c == '[') {
-            kind = c == '{' ? Object : Array;
-            char close = c == '{' ? '}' : ']';
-            ++at_;
-            Space();
-            if (at_ < t.size() && t[at_] == close) {
-                ++at_;
-            } else {
-                for (;;) {
-                    if (kind == Object) {
-                        Space();
-                        if (at_ >= t.size() || t[at_] != '"' || !Value(depth + 1))
-                            return false;
-                        Space();
-                        if (at_ >= t.size() || t[at_] != ':')
-                            return false;
-                        ++at_;
-                    }
-                    if (!Value(depth + 1))
-                        return false;
-                    Space();
-                    if (at_ < t.size() && t[at_] == ',') {
-                        ++at_;
-                        continue;
-                    }
-                    if (at_ < t.size() && t[at_] == close) {
-                        ++at_;
-                        break;
-                    }
-                    return false;
-                }
-            }
-        } else if (c == '"') {
-            kind = String;
-            for (++at_; at_ < t.size() && t[at_] != '"'; ++at_)
-                if (t[at_] == '\\')
-                    ++at_;
-            if (at_ >= t.size())
-                return false;
-            ++at_;
-        } else if (t.compare(at_, 4, "null") == 0 || t.compare(at_, 4, "true") == 0) {
-            kind = c == 'n' ? Null : True;
-            at_ += 4;
-        } else if (t.compare(at_, 5, "false") == 0) {
-            kind = False;
-            at_ += 5;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            kind = Integer;
-            for (++at_; at_ < t.size(); ++at_) {
-                char d = t[at_];
-                if (d == '.' || d == 'e' || d == 'E')
-                    kind = Real;
-                else if (!((d >= '0' && d <= '9') || d == '+' || d == '-'))
-                    break;
-            }
-        } else {
-            return false;
-        }
-        nodes_[self].kind = kind;
-        nodes_[self].end = at_;
-        nodes_[self].after = nodes_.size();
-        return true;
-    }
-
-    static void AppendUtf8(std::string* out, uint32_t point)
-    {
-        if (point < 0x80) {
-            *out += static_cast<char>(point);
-        } else if (point < 0x800) {
-            *out += static_cast<char>(0xC0 | point >> 6);
-            *out += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            *out += static_cast<char>(0xE0 | point >> 12);
-            *out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-            *out += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            *out += static_cast<char>(0xF0 | point >> 18);
-            *out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
-            *out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-            *out += static_cast<char>(0x80 | (point & 0x3F));
-        }
-    }
-
-    static int Hex4(const std::string& t, size_t at)
-    {
-        if (at + 4 > t.size())
-            return -1;
-        int value = 0;
-        for (size_t i = at; i < at + 4; ++i) {
-            char c = t[i];
-            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0)
-                return -1;
-            value = value << 4 | digit;
-        }
-        return value;
-    }
-
-    // A surrogate pair is one code point; a lone surrogate is kept as SQLite
-    // keeps it, in three bytes.
-    void Unescape(const Node& n, std::string* out) const
-    {
-        const std::string& t = *text_;
-        size_t end = n.end - 1;
-        for (size_t i = n.begin + 1; i < end; ++i) {
-            char c = t[i];
-            if (c != '\\') {
-                const void* slash = memchr(t.data() + i, '\\', end - i);
-                size_t stop = slash != nullptr ? static_cast<size_t>(static_cast<const char*>(slash) - t.data()) : end;
-                out->append(t, i, stop - i);
-                i = stop - 1;
-                continue;
-            }
-            char e = t[++i];
-            switch (e) {
-            case 'b': *out += '\b'; break;
-            case 'f': *out += '\f'; break;
-            case 'n': *out += '\n'; break;
-            case 'r': *out += '\r'; break;
-            case 't': *out += '\t'; break;
-            case 'u': {
-                int unit = Hex4(t, i + 1);
-                if (unit < 0)
-                    break;
-                i += 4;
-                uint32_t point = static_cast<uint32_t>(unit);
-                if (point >= 0xD800 && point < 0xDC00 && i + 2 < end && t[i + 1] == '\\' && t[i + 2] == 'u') {
-                    int low = Hex4(t, i + 3);
-                    if (low >= 0xDC00 && low < 0xE000) {
-                        point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00);
-                        i += 6;
-                    }
-                }
-                AppendUtf8(out, point);
-                break;
-            }
-            default: *out += e;
-            }
-        }
-    }
-
-    const std::string* text_ = nullptr;
-    std::vector<Node> nodes_;
-    size_t at_ = 0;
-};
-
-// The race played of a race as shown: "Random (Night Elf)" gives "Night Elf".
-void PutPlayedRace(const Json& json, size_t race, Cells* rows)
-{
-    json.Put(race, rows);
-    Cell& cell = rows->cells.back();
-    if (cell.type != SQLITE_TEXT || cell.size < 9)
-        return;
-    const char* text = rows->bytes.data() + cell.integer;
-    static const char kRandom[] = "random (";
-    for (size_t i = 0; i < 8; ++i)
-        if (static_cast<char>(tolower(static_cast<unsigned char>(text[i]))) != kRandom[i])
-            return;
-    if (text[cell.size - 1] != ')')
-        return;
-    cell.integer += 8;
-    cell.size -= 9;
-}
-
-// The tables of a file's rows, each row's columns after file_id.
-struct TableColumns {
-    const char* table;
-    int columns;
-};
-const TableColumns kTables[] = {
-    {"players", 16}, {"chat", 7}, {"build_orders", 6}, {"heroes", 5}, {"skills", 7}, {"apm_minutes", 3},
-    // With --with-actions only: the last two.
-    {"actions", 7}, {"action_parts", 11},
-};
-const size_t kTableCount = sizeof kTables / sizeof kTables[0];
-const size_t kActionTables = 2;
-const int kFileFactColumns = 13;
 const char* const kChildTables[] = {"players", "chat", "build_orders", "heroes", "skills",
                                     "apm_minutes", "actions", "action_parts"};
 
-// The files row's error and the game's facts as the file tells them.
-void FileRow(const Json& json, bool failed, Cells* rows)
-{
-    rows->clear();
-    const size_t root = 0;
-    json.Put(failed ? json.Member(root, "error") : Json::kNone, rows);
-    if (failed) {
-        rows->cells.resize(1 + kFileFactColumns);
-        return;
-    }
-    for (const char* name : {"gameId", "version", "map", "mapPath", "mapSha1", "mapChecksum", "gameTypeName",
-                             "teamShape", "matchup", "platform", "durationMs"})
-        json.Put(json.Member(root, name), rows);
-    json.Put(json.Path(root, "winner", "team"), rows);
-    json.Put(json.Path(root, "winner", "rule"), rows);
-}
-
-// Table t's rows of a document.
-void TableRows(const Json& json, size_t t, Cells* rows)
-{
-    rows->clear();
-    const size_t root = 0;
-    auto members = [&](size_t node, std::initializer_list<const char*> names) {
-        for (const char* name : names)
-            json.Put(json.Member(node, name), rows);
-    };
-    std::string table = kTables[t].table;
-    if (table == "chat") {
-        for (int lobby = 0; lobby < 2; ++lobby) {
-            size_t list = json.Member(root, lobby ? "lobbyChat" : "chat");
-            sqlite3_int64 seq = 0;
-            for (size_t c = json.First(list); c != Json::kNone; c = json.Next(list, c)) {
-                json.PutInteger(seq++, rows);
-                json.PutInteger(lobby, rows);
-                members(c, {"timeMs", "playerId", "player", "channel", "text"});
-            }
-        }
-        return;
-    }
-    if (table == "actions" || table == "action_parts") {
-        size_t list = json.Member(root, "actions");
-        sqlite3_int64 seq = 0;
-        for (size_t a = json.First(list); a != Json::kNone; a = json.Next(list, a), ++seq) {
-            if (table == "actions") {
-                json.PutInteger(seq, rows);
-                members(a, {"timeMs", "playerId", "blockType", "actionId", "action", "parameters"});
-                continue;
-            }
-            size_t parts = json.Member(a, "parts");
-            sqlite3_int64 part = 0;
-            for (size_t p = json.First(parts); p != Json::kNone; p = json.Next(parts, p)) {
-                json.PutInteger(seq, rows);
-                json.PutInteger(part++, rows);
-                members(p, {"actionId", "action", "text", "object", "objectName", "orderId", "x", "y"});
-                json.Put(p, rows);
-            }
-        }
-        return;
-    }
-    size_t players = json.Member(root, "players");
-    sqlite3_int64 slot = 0;
-    for (size_t p = json.First(players); p != Json::kNone; p = json.Next(players, p), ++slot) {
-        size_t id = json.Member(p, "id");
-        if (table == "players") {
-            json.PutInteger(slot, rows);
-            members(p, {"id", "name", "team", "colour", "startSpot", "race"});
-            PutPlayedRace(json, json.Member(p, "race"), rows);
-            members(p, {"raceFlags", "result", "leftMs", "leaveReason", "actions", "apm", "counted", "apmPresent"});
-            continue;
-        }
-        const char* listName = table == "build_orders" ? "buildOrder" : table == "apm_minutes" ? "apmTimeline" : "heroes";
-        size_t list = json.Member(p, listName);
-        sqlite3_int64 seq = 0;
-        for (size_t e = json.First(list); e != Json::kNone; e = json.Next(list, e), ++seq) {
-            if (table == "apm_minutes") {
-                json.Put(id, rows);
-                json.PutInteger(seq, rows);
-                json.Put(e, rows);
-            } else if (table == "build_orders") {
-                json.Put(id, rows);
-                json.PutInteger(seq, rows);
-                members(e, {"timeMs", "verb", "object", "objectName"});
-            } else if (table == "heroes") {
-                json.Put(id, rows);
-                json.PutInteger(seq, rows);
-                members(e, {"timeMs", "object", "objectName"});
-            } else {
-                size_t skills = json.Member(e, "skills");
-                sqlite3_int64 skill = 0;
-                for (size_t s = json.First(skills); s != Json::kNone; s = json.Next(skills, s)) {
-                    json.Put(id, rows);
-                    json.PutInteger(seq, rows);
-                    json.PutInteger(skill++, rows);
-                    members(s, {"timeMs", "object", "objectName", "level"});
-                }
-            }
-        }
-    }
-}
-
-// Binds cells from column first on: a text as text, a blob as a blob. The cells
-// outlive the statement's run.
+// Binds cells from column first on. The cells outlive the statement's run.
 void BindCells(sqlite3_stmt* statement, int first, const Cells& rows, size_t from, int count)
 {
     for (int c = 0; c < count; ++c) {
         const Cell& cell = rows.cells[from + static_cast<size_t>(c)];
-        const char* text = rows.bytes.data() + (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB ? cell.integer : 0);
         int index = first + c;
         switch (cell.type) {
-        case SQLITE_INTEGER:
+        case Cell::Integer:
             sqlite3_bind_int64(statement, index, cell.integer);
             break;
-        case SQLITE_FLOAT:
+        case Cell::Real:
             sqlite3_bind_double(statement, index, cell.real);
             break;
-        case SQLITE_TEXT:
-            sqlite3_bind_text(statement, index, text, static_cast<int>(cell.size), SQLITE_STATIC);
+        case Cell::Text:
+            sqlite3_bind_text(statement, index, rows.bytes.data() + cell.integer, static_cast<int>(cell.size),
+                              SQLITE_STATIC);
             break;
-        case SQLITE_BLOB:
-            sqlite3_bind_blob(statement, index, text, static_cast<int>(cell.size), SQLITE_STATIC);
-            break;
-        default:
+        case Cell::Null:
             sqlite3_bind_null(statement, index);
+            break;
         }
     }
 }
@@ -809,7 +371,7 @@ struct Read {
     bool unchanged = false;  // the bytes of the row held: nothing else made
     bool made = true;        // false: the line was no JSON
     Cells file;                // the files row from error on
-    std::vector<Cells> tables;  // kTables' rows
+    std::vector<Cells> tables;  // kArchiveTables' rows
 };
 
 class Indexer {
@@ -841,10 +403,10 @@ public:
             known_.emplace(std::move(path), std::move(known));
         }
         // The writer's inserts, one value a column of the rows the workers make.
-        tables_ = kTableCount - (options_.withActions ? 0 : kActionTables);
+        tables_ = kArchiveTableCount - (options_.withActions ? 0 : kArchiveActionTables);
         for (size_t t = 0; t < tables_; ++t) {
-            columns_.push_back(kTables[t].columns);
-            std::string sql = std::string("INSERT INTO ") + kTables[t].table + " VALUES (?1";
+            columns_.push_back(kArchiveTables[t].columns);
+            std::string sql = std::string("INSERT INTO ") + kArchiveTables[t].table + " VALUES (?1";
             for (int c = 0; c < columns_.back(); ++c)
                 sql += ", ?" + std::to_string(c + 2);
             sql += ')';
@@ -953,16 +515,7 @@ private:
             return true;
         }
         bool loaded = RenderJson(input, view_, &sink_, line);
-        Json json;
-        read.made = json.Parse(*line);
-        if (read.made) {
-            FileRow(json, !loaded, &read.file);
-            if (loaded) {
-                read.tables.resize(tables_);
-                for (size_t t = 0; t < tables_; ++t)
-                    TableRows(json, t, &read.tables[t]);
-            }
-        }
+        read.made = ArchiveRows(*line, !loaded, tables_, &read.file, &read.tables);
         line->clear();
         line->shrink_to_fit();
         return loaded;
@@ -1029,7 +582,7 @@ private:
             }
         }
         const Cell& gameId = read.file.cells[1];
-        if (gameId.type == SQLITE_TEXT && gameId.size > 0)
+        if (gameId.type == Cell::Text && gameId.size > 0)
             games.insert(read.file.bytes.substr(static_cast<size_t>(gameId.integer), gameId.size));
         read = Read();  // its rows are written
         for (const std::string& game : games)
@@ -1065,7 +618,7 @@ private:
     std::vector<sqlite3_int64> sizes_;
     std::vector<sqlite3_int64> mtimes_;
     std::vector<Read> reads_;
-    size_t tables_ = 0;         // of kTables, those written
+    size_t tables_ = 0;         // of kArchiveTables, those written
     std::vector<int> columns_;  // of each, after file_id
     std::vector<std::unique_ptr<Statement>> fileRows_;
     std::vector<std::unique_ptr<Statement>> deletes_;
@@ -1091,7 +644,7 @@ int RunIndex(const std::string& archivePath, const std::vector<std::string>& arg
 namespace {
 
 // The cell as text: NULL empty, a blob in hexadecimal, text shown safely.
-std::string Cell(sqlite3_stmt* statement, int column)
+std::string CellText(sqlite3_stmt* statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
@@ -1193,7 +746,7 @@ int RunQuery(const std::string& archivePath, const std::string& sql)
                 int type = sqlite3_column_type(statement, c);
                 if (type != SQLITE_INTEGER && type != SQLITE_FLOAT && type != SQLITE_NULL)
                     numeric[c] = false;
-                row.push_back(Cell(statement, c));
+                row.push_back(CellText(statement, c));
             }
             rows.push_back(std::move(row));
         }
