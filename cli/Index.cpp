@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArchiveRows.h"
@@ -469,8 +473,15 @@ public:
             sink_.quiet = true;
             sink_.fileProblemsTold = true;
             batch.render = [this](size_t i, std::string* line) { return Render(i, line); };
-            batch.deliver = [this](size_t i, std::string&, bool) { return Deliver(i); };
+            batch.deliver = [this](size_t i, std::string&, bool) { return Hand(i); };
+            std::thread writer([this] { Write(); });
             status = RunBatch(inputs_, batch);
+            {
+                std::lock_guard<std::mutex> held(lock_);
+                handedAll_ = true;
+            }
+            handed_.notify_all();
+            writer.join();
         }
         if (!failed_)
             MarkVanished(seen);
@@ -521,25 +532,57 @@ private:
         return loaded;
     }
 
-    // On the calling thread, in input order.
+    // On the calling thread, in input order: the file goes to the writer's
+    // queue, so that the runner hands out the next files while it writes.
+    // Waits while the queue is full, which bounds the rows held.
+    bool Hand(size_t i)
+    {
+        std::unique_lock<std::mutex> held(lock_);
+        room_.wait(held, [&] { return queue_.size() < kQueued || failed_; });
+        if (failed_)
+            return false;
+        queue_.push_back(i);
+        handed_.notify_one();
+        return true;
+    }
+
+    // The writer's thread: the files in the order handed, until all are.
+    void Write()
+    {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> held(lock_);
+                handed_.wait(held, [&] { return !queue_.empty() || handedAll_; });
+                if (queue_.empty())
+                    return;
+                i = queue_.front();
+                queue_.pop_front();
+            }
+            room_.notify_one();
+            if (!Deliver(i)) {
+                std::lock_guard<std::mutex> held(lock_);
+                failed_ = true;
+                queue_.clear();
+                room_.notify_all();
+                return;
+            }
+        }
+    }
+
+    // On the writer's thread.
     bool Deliver(size_t i)
     {
         bool done = reads_[i].unchanged
                         ? touch_->BindPath(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
                         : Replace(i);
         ++(reads_[i].unchanged ? checked_ : read_);
-        if (!done) {
-            archive_.Fail("cannot write");
-            failed_ = true;
-            return false;
-        }
+        if (!done)
+            return archive_.Fail("cannot write");
         if (++inTransaction_ >= kFilesPerTransaction) {
             inTransaction_ = 0;
-            if (!archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE")) {
-                archive_.Fail("cannot write");
-                failed_ = true;
-                return false;
-            }
+            if (!archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE"))
+                return archive_.Fail("cannot write");
         }
         return true;
     }
@@ -623,6 +666,12 @@ private:
     std::vector<std::unique_ptr<Statement>> fileRows_;
     std::vector<std::unique_ptr<Statement>> deletes_;
     std::unique_ptr<Statement> insert_, touch_, vanish_, dropGame_, game_;
+    // The files handed to the writer and not yet taken (lock_).
+    static const size_t kQueued = 64;
+    std::mutex lock_;
+    std::condition_variable handed_, room_;
+    std::deque<size_t> queue_;
+    bool handedAll_ = false;
     int inTransaction_ = 0;
     size_t read_ = 0, checked_ = 0, held_ = 0, vanished_ = 0;
     bool failed_ = false;
