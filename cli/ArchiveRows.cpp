@@ -252,7 +252,7 @@ private:
     }
 
     // A surrogate pair is one code point; a lone surrogate is kept as SQLite
-    // keeps it, in three bytes.
+    // keeps it, in three bytes, and the text ends at a \u0000 as SQLite's does.
     void Unescape(const Node& n, std::string* out) const
     {
         const std::string& t = *text_;
@@ -277,6 +277,8 @@ private:
                 int unit = Hex4(t, i + 1);
                 if (unit < 0)
                     break;
+                if (unit == 0)
+                    return;
                 i += 4;
                 uint32_t point = static_cast<uint32_t>(unit);
                 if (point >= 0xD800 && point < 0xDC00 && i + 2 < end && t[i + 1] == '\\' && t[i + 2] == 'u') {
