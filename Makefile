@@ -13,6 +13,9 @@ REPLAY     ?=
 NODE_PATH  ?= /usr/share/nodejs
 # zlib's sources for the wasm tree; empty: Debian's, fetched into $(BUILD_WASM)/zlib.
 ZLIB_SOURCE_DIR ?=
+# SQLite's amalgamation for the Windows tree; empty: made from Debian's sources
+# in $(BUILD_WIN)/sqlite.
+SQLITE_SOURCE_DIR ?=
 CHROMIUM   ?= /usr/bin/chromium
 
 # The trees built here treat warnings as errors; a plain `cmake -B build` does not.
@@ -52,8 +55,13 @@ tsan: deps
 	@cmake --build $(BUILD_TSAN) -j $(JOBS)
 
 # The Windows program, cross-built with mingw-w64: $(BUILD_WIN)/ui/vesmark.exe.
+# With SQLite's amalgamation from Debian's sources (scripts/sqlite-source), made
+# once in $(BUILD_WIN)/sqlite; where that fails, vesmark-cli.exe has no --index.
 win: deps
-	@cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) >/dev/null
+	@sqlite="$(SQLITE_SOURCE_DIR)"; [ -n "$$sqlite" ] || sqlite=$$(scripts/sqlite-source $(BUILD_WIN)/sqlite) || \
+	  { echo "make win: no SQLite sources: vesmark-cli.exe is built without --index and --query" >&2; sqlite=""; }; \
+	  cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DVESMARK_SQLITE_SOURCE_DIR="$$sqlite" $(WERROR) >/dev/null
 	@cmake --build $(BUILD_WIN) -j $(JOBS)
 
 # The browser's core and page with Debian's emscripten, single-threaded and

@@ -2,21 +2,30 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ArchiveRows.h"
 #include "Batch.h"
 #include "Views.h"
 #include "Output.h"
+#include "base/Compat.h"
 #include "base/Diagnostics.h"
 #include "base/Sha256.h"
 
@@ -31,7 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // PRAGMA user_version: raised with every change of docs/archive.sql.
-const int kSchemaVersion = 1;
+const int kSchemaVersion = 2;
 // PRAGMA application_id ("VSMK"): an archive is told from another database,
 // which --index never rebuilds.
 const int kApplicationId = 0x56534D4B;
@@ -133,6 +142,35 @@ std::string AbsolutePath(const std::string& path)
     return error ? path : absolute.lexically_normal().u8string();
 }
 
+#ifdef _WIN32
+std::wstring Wide(const std::string& utf8)
+{
+    std::u16string wide = TextToUtf16(utf8.c_str(), utf8.size());
+    return std::wstring(wide.begin(), wide.end());
+}
+
+// The size and the time of the last write (in nanoseconds since 1970, to the
+// 100 ns that Windows keeps), by the UTF-16 name so that any name is found.
+bool StatOf(const std::string& path, sqlite3_int64* size, sqlite3_int64* mtime)
+{
+    WIN32_FILE_ATTRIBUTE_DATA about;
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &about))
+        return false;
+    *size = static_cast<sqlite3_int64>(static_cast<uint64_t>(about.nFileSizeHigh) << 32 | about.nFileSizeLow);
+    uint64_t ticks = static_cast<uint64_t>(about.ftLastWriteTime.dwHighDateTime) << 32 | about.ftLastWriteTime.dwLowDateTime;
+    *mtime = (static_cast<sqlite3_int64>(ticks) - 116444736000000000LL) * 100;
+    return true;
+}
+
+// Gone: no such file or folder (another failure may pass).
+bool Gone(const std::string& path)
+{
+    if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+#else
 bool StatOf(const std::string& path, sqlite3_int64* size, sqlite3_int64* mtime)
 {
     struct stat about;
@@ -143,23 +181,28 @@ bool StatOf(const std::string& path, sqlite3_int64* size, sqlite3_int64* mtime)
     return true;
 }
 
+bool Gone(const std::string& path)
+{
+    struct stat about;
+    return stat(path.c_str(), &about) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+#endif
+
 // The SHA-256 of a regular file's bytes in hexadecimal; empty when it cannot be read.
 std::string HashOf(const std::string& path)
 {
-    struct stat about;
-    if (stat(path.c_str(), &about) != 0 || !S_ISREG(about.st_mode))
-        return "";
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    long long size = 0;
+    bool notRegular = false;
+    int fd = OpenRegularFile(path.c_str(), &size, &notRegular);
+    if (fd < 0)
         return "";
     Sha256 hash;
     std::vector<unsigned char> chunk(1 << 16);
-    size_t got;
-    while ((got = fread(chunk.data(), 1, chunk.size(), file)) > 0)
-        hash.Add(chunk.data(), got);
-    bool failed = ferror(file) != 0;
-    fclose(file);
-    if (failed)
+    int got;
+    while ((got = _read(fd, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0)
+        hash.Add(chunk.data(), static_cast<size_t>(got));
+    _close(fd);
+    if (got < 0)
         return "";
     uint8_t digest[32];
     hash.Finish(digest);
@@ -180,6 +223,9 @@ public:
     // Opens or creates the archive in the current schema; false said on stderr.
     bool Open()
     {
+        std::error_code error;
+        if (!fs::exists(fs::u8path(path_), error) && !error && !Made())
+            return false;
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             return Fail("cannot open");
         sqlite3_busy_timeout(db_, 10000);
@@ -191,6 +237,7 @@ public:
             fprintf(stderr, "vesmark-cli: %s: not a vesmark archive (left as it is)\n", path_.c_str());
             return false;
         }
+        // The schema first: a new file holds it or nothing, whenever it is killed.
         if (objects == 0 || schema != kSchemaVersion) {
             if (objects > 0)
                 fprintf(stderr, "vesmark-cli: %s: schema %lld rebuilt as %d\n", path_.c_str(),
@@ -228,6 +275,32 @@ public:
     }
 
 private:
+    // A new archive is made whole beside its name and moved there: a run killed
+    // before leaves no empty database under the name.
+    bool Made()
+    {
+        std::string made = path_ + ".new";
+        std::error_code error;
+        for (const char* end : {"", "-journal", "-wal", "-shm"})  // of a run killed while making it
+            fs::remove(fs::u8path(made + end), error);
+        if (sqlite3_open_v2(made.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            return Fail("cannot create");
+        bool created = Create() && Exec("PRAGMA journal_mode=WAL");
+        if (!created)
+            Fail("cannot create");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        if (created)
+            fs::rename(fs::u8path(made), fs::u8path(path_), error);
+        if (!created || error) {
+            if (created)
+                fprintf(stderr, "vesmark-cli: %s: cannot create: %s\n", path_.c_str(), error.message().c_str());
+            fs::remove(fs::u8path(made), error);
+            return false;
+        }
+        return true;
+    }
+
     // The schema anew in one transaction: every table of an older schema goes.
     bool Create()
     {
@@ -269,62 +342,41 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// What a worker found of a file beside its line.
-struct Read {
-    std::string sha256;
-    bool unchanged = false;  // the bytes of the row held: the line is empty
-};
-
-// A file's rows from its --json document (?1) under its file_id (?2).
-const char* const kFileRows[] = {
-    ("UPDATE files SET game_id = json_extract(?1, '$.gameId'), version = json_extract(?1, '$.version'),"
-    " map = json_extract(?1, '$.map'), map_path = json_extract(?1, '$.mapPath'),"
-    " map_sha1 = json_extract(?1, '$.mapSha1'), map_checksum = json_extract(?1, '$.mapChecksum'),"
-    " game_type = json_extract(?1, '$.gameTypeName'), team_shape = json_extract(?1, '$.teamShape'),"
-    " matchup = json_extract(?1, '$.matchup'), platform = json_extract(?1, '$.platform'),"
-    " duration_ms = json_extract(?1, '$.durationMs'), winner_team = json_extract(?1, '$.winner.team'),"
-    " winner_rule = json_extract(?1, '$.winner.rule') WHERE file_id = ?2"),
-    ("INSERT INTO players SELECT ?2, p.key, json_extract(p.value, '$.id'), json_extract(p.value, '$.name'),"
-    " json_extract(p.value, '$.team'), json_extract(p.value, '$.colour'), json_extract(p.value, '$.startSpot'),"
-    " json_extract(p.value, '$.race'),"
-    " CASE WHEN json_extract(p.value, '$.race') LIKE 'Random (%)'"
-    " THEN substr(json_extract(p.value, '$.race'), 9, length(json_extract(p.value, '$.race')) - 9)"
-    " ELSE json_extract(p.value, '$.race') END,"
-    " json_extract(p.value, '$.raceFlags'), json_extract(p.value, '$.result'), json_extract(p.value, '$.leftMs'),"
-    " json_extract(p.value, '$.leaveReason'), json_extract(p.value, '$.actions'), json_extract(p.value, '$.apm'),"
-    " json_extract(p.value, '$.counted'), json_extract(p.value, '$.apmPresent')"
-    " FROM json_each(?1, '$.players') AS p"),
-    ("INSERT INTO chat SELECT ?2, c.key, 0, json_extract(c.value, '$.timeMs'), json_extract(c.value, '$.playerId'),"
-    " json_extract(c.value, '$.player'), json_extract(c.value, '$.channel'), json_extract(c.value, '$.text')"
-    " FROM json_each(?1, '$.chat') AS c"),
-    ("INSERT INTO chat SELECT ?2, c.key, 1, json_extract(c.value, '$.timeMs'), json_extract(c.value, '$.playerId'),"
-    " json_extract(c.value, '$.player'), json_extract(c.value, '$.channel'), json_extract(c.value, '$.text')"
-    " FROM json_each(?1, '$.lobbyChat') AS c"),
-    ("INSERT INTO build_orders SELECT ?2, json_extract(p.value, '$.id'), b.key, json_extract(b.value, '$.timeMs'),"
-    " json_extract(b.value, '$.verb'), json_extract(b.value, '$.object'), json_extract(b.value, '$.objectName')"
-    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.buildOrder') AS b"),
-    ("INSERT INTO heroes SELECT ?2, json_extract(p.value, '$.id'), h.key, json_extract(h.value, '$.timeMs'),"
-    " json_extract(h.value, '$.object'), json_extract(h.value, '$.objectName')"
-    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.heroes') AS h"),
-    ("INSERT INTO skills SELECT ?2, json_extract(p.value, '$.id'), h.key, s.key, json_extract(s.value, '$.timeMs'),"
-    " json_extract(s.value, '$.object'), json_extract(s.value, '$.objectName'), json_extract(s.value, '$.level')"
-    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.heroes') AS h,"
-    " json_each(h.value, '$.skills') AS s"),
-    ("INSERT INTO apm_minutes SELECT ?2, json_extract(p.value, '$.id'), m.key, m.value"
-    " FROM json_each(?1, '$.players') AS p, json_each(p.value, '$.apmTimeline') AS m"),
-};
-const char* const kActionRows[] = {
-    ("INSERT INTO actions SELECT ?2, a.key, json_extract(a.value, '$.timeMs'), json_extract(a.value, '$.playerId'),"
-    " json_extract(a.value, '$.blockType'), json_extract(a.value, '$.actionId'), json_extract(a.value, '$.action'),"
-    " json_extract(a.value, '$.parameters') FROM json_each(?1, '$.actions') AS a"),
-    ("INSERT INTO action_parts SELECT ?2, a.key, t.key, json_extract(t.value, '$.actionId'),"
-    " json_extract(t.value, '$.action'), json_extract(t.value, '$.text'), json_extract(t.value, '$.object'),"
-    " json_extract(t.value, '$.objectName'), json_extract(t.value, '$.orderId'), json_extract(t.value, '$.x'),"
-    " json_extract(t.value, '$.y'), t.value"
-    " FROM json_each(?1, '$.actions') AS a, json_each(a.value, '$.parts') AS t"),
-};
 const char* const kChildTables[] = {"players", "chat", "build_orders", "heroes", "skills",
                                     "apm_minutes", "actions", "action_parts"};
+
+// Binds cells from column first on. The cells outlive the statement's run.
+void BindCells(sqlite3_stmt* statement, int first, const Cells& rows, size_t from, int count)
+{
+    for (int c = 0; c < count; ++c) {
+        const Cell& cell = rows.cells[from + static_cast<size_t>(c)];
+        int index = first + c;
+        switch (cell.type) {
+        case Cell::Integer:
+            sqlite3_bind_int64(statement, index, cell.integer);
+            break;
+        case Cell::Real:
+            sqlite3_bind_double(statement, index, cell.real);
+            break;
+        case Cell::Text:
+            sqlite3_bind_text(statement, index, rows.bytes.data() + cell.integer, static_cast<int>(cell.size),
+                              SQLITE_STATIC);
+            break;
+        case Cell::Null:
+            sqlite3_bind_null(statement, index);
+            break;
+        }
+    }
+}
+
+// What a worker made of a file.
+struct Read {
+    std::string sha256;
+    bool unchanged = false;  // the bytes of the row held: nothing else made
+    bool made = true;        // false: the line was no JSON
+    Cells file;                // the files row from error on
+    std::vector<Cells> tables;  // kArchiveTables' rows
+};
 
 class Indexer {
 public:
@@ -354,17 +406,24 @@ public:
             known.gameId = Text(rows.get(), 8);
             known_.emplace(std::move(path), std::move(known));
         }
-        for (const char* sql : kFileRows)
-            fileRows_.emplace_back(new Statement(db_, sql));
-        if (options_.withActions)
-            for (const char* sql : kActionRows)
-                fileRows_.emplace_back(new Statement(db_, sql));
+        // The writer's inserts, one value a column of the rows the workers make.
+        tables_ = kArchiveTableCount - (options_.withActions ? 0 : kArchiveActionTables);
+        for (size_t t = 0; t < tables_; ++t) {
+            columns_.push_back(kArchiveTables[t].columns);
+            std::string sql = std::string("INSERT INTO ") + kArchiveTables[t].table + " VALUES (?1";
+            for (int c = 0; c < columns_.back(); ++c)
+                sql += ", ?" + std::to_string(c + 2);
+            sql += ')';
+            fileRows_.emplace_back(new Statement(db_, sql.c_str()));
+        }
         for (const char* table : kChildTables)
             deletes_.emplace_back(new Statement(db_, (std::string("DELETE FROM ") + table + " WHERE file_id = ?1").c_str()));
         deletes_.emplace_back(new Statement(db_, "DELETE FROM files WHERE file_id = ?1"));
         insert_.reset(new Statement(db_, "INSERT INTO files (path, size, mtime_ns, sha256, program_version,"
-                                         " schema_version, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6,"
-                                         " json_extract(?7, '$.error'))"));
+                                         " schema_version, error, game_id, version, map, map_path, map_sha1,"
+                                         " map_checksum, game_type, team_shape, matchup, platform, duration_ms,"
+                                         " winner_team, winner_rule) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
+                                         " ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)"));
         touch_.reset(new Statement(db_, "UPDATE files SET size = ?2, mtime_ns = ?3, vanished = 0 WHERE path = ?1"));
         vanish_.reset(new Statement(db_, "UPDATE files SET vanished = 1 WHERE path = ?1"));
         dropGame_.reset(new Statement(db_, "DELETE FROM games WHERE game_id = ?1"));
@@ -414,8 +473,15 @@ public:
             sink_.quiet = true;
             sink_.fileProblemsTold = true;
             batch.render = [this](size_t i, std::string* line) { return Render(i, line); };
-            batch.deliver = [this](size_t i, std::string& line, bool failed) { return Deliver(i, line, failed); };
+            batch.deliver = [this](size_t i, std::string&, bool) { return Hand(i); };
+            std::thread writer([this] { Write(); });
             status = RunBatch(inputs_, batch);
+            {
+                std::lock_guard<std::mutex> held(lock_);
+                handedAll_ = true;
+            }
+            handed_.notify_all();
+            writer.join();
         }
         if (!failed_)
             MarkVanished(seen);
@@ -445,7 +511,8 @@ private:
     }
 
     // On a worker: the file's hash first, and its document only when the bytes
-    // differ from the row held.
+    // differ from the row held; the document becomes the rows here, so that the
+    // writer only binds them.
     bool Render(size_t i, std::string* line)
     {
         const BatchInput& input = inputs_[i];
@@ -458,34 +525,70 @@ private:
             line->clear();
             return true;
         }
-        return RenderJson(input, view_, &sink_, line);
+        bool loaded = RenderJson(input, view_, &sink_, line);
+        read.made = ArchiveRows(*line, !loaded, tables_, &read.file, &read.tables);
+        line->clear();
+        line->shrink_to_fit();
+        return loaded;
     }
 
-    // On the calling thread, in input order.
-    bool Deliver(size_t i, std::string& line, bool failed)
+    // On the calling thread, in input order: the file goes to the writer's
+    // queue, so that the runner hands out the next files while it writes.
+    // Waits while the queue is full, which bounds the rows held.
+    bool Hand(size_t i)
+    {
+        std::unique_lock<std::mutex> held(lock_);
+        room_.wait(held, [&] { return queue_.size() < kQueued || failed_; });
+        if (failed_)
+            return false;
+        queue_.push_back(i);
+        handed_.notify_one();
+        return true;
+    }
+
+    // The writer's thread: the files in the order handed, until all are.
+    void Write()
+    {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> held(lock_);
+                handed_.wait(held, [&] { return !queue_.empty() || handedAll_; });
+                if (queue_.empty())
+                    return;
+                i = queue_.front();
+                queue_.pop_front();
+            }
+            room_.notify_one();
+            if (!Deliver(i)) {
+                std::lock_guard<std::mutex> held(lock_);
+                failed_ = true;
+                queue_.clear();
+                room_.notify_all();
+                return;
+            }
+        }
+    }
+
+    // On the writer's thread.
+    bool Deliver(size_t i)
     {
         bool done = reads_[i].unchanged
                         ? touch_->BindPath(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
-                        : Replace(i, line, failed);
+                        : Replace(i);
         ++(reads_[i].unchanged ? checked_ : read_);
-        if (!done) {
-            archive_.Fail("cannot write");
-            failed_ = true;
-            return false;
-        }
+        if (!done)
+            return archive_.Fail("cannot write");
         if (++inTransaction_ >= kFilesPerTransaction) {
             inTransaction_ = 0;
-            if (!archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE")) {
-                archive_.Fail("cannot write");
-                failed_ = true;
-                return false;
-            }
+            if (!archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE"))
+                return archive_.Fail("cannot write");
         }
         return true;
     }
 
     // The file's rows in place of those held of its path, and its games anew.
-    bool Replace(size_t i, const std::string& line, bool failed)
+    bool Replace(size_t i)
     {
         const std::string& path = inputs_[i].path;
         std::set<std::string> games;
@@ -497,31 +600,34 @@ private:
             if (!known->second.gameId.empty())
                 games.insert(known->second.gameId);
         }
+        Read& read = reads_[i];
+        if (!read.made)
+            return false;
         insert_->BindPath(1, path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]);
-        if (reads_[i].sha256.empty())
+        if (read.sha256.empty())
             insert_->BindNull(4);
         else
-            insert_->Bind(4, reads_[i].sha256);
+            insert_->Bind(4, read.sha256);
         insert_->Bind(5, std::string(VESMARK_VERSION)).Bind(6, kSchemaVersion);
-        if (failed)
-            insert_->Bind(7, line);
-        else
-            insert_->BindNull(7);
+        BindCells(insert_->get(), 7, read.file, 0, static_cast<int>(read.file.cells.size()));
         if (!insert_->Run())
             return false;
         sqlite3_int64 fileId = sqlite3_last_insert_rowid(db_);
-        if (!failed) {
-            for (const auto& statement : fileRows_)
-                if (!statement->Bind(1, line).Bind(2, fileId).Run())
+        for (size_t t = 0; t < read.tables.size(); ++t) {
+            Statement& insert = *fileRows_[t];
+            const Cells& rows = read.tables[t];
+            int columns = columns_[t];
+            for (size_t at = 0; at < rows.cells.size(); at += static_cast<size_t>(columns)) {
+                insert.Bind(1, fileId);
+                BindCells(insert.get(), 2, rows, at, columns);
+                if (!insert.Run())
                     return false;
+            }
         }
-        Statement gameOf(db_, "SELECT game_id FROM files WHERE file_id = ?1");
-        gameOf.Bind(1, fileId);
-        std::string gameId;
-        if (sqlite3_step(gameOf.get()) == SQLITE_ROW)
-            gameId = Text(gameOf.get(), 0);
-        if (!gameId.empty())
-            games.insert(gameId);
+        const Cell& gameId = read.file.cells[1];
+        if (gameId.type == Cell::Text && gameId.size > 0)
+            games.insert(read.file.bytes.substr(static_cast<size_t>(gameId.integer), gameId.size));
+        read = Read();  // its rows are written
         for (const std::string& game : games)
             if (!dropGame_->Bind(1, game).Run() || !game_->Bind(1, game).Run())
                 return false;
@@ -534,8 +640,7 @@ private:
         for (const auto& [path, known] : known_) {
             if (known.vanished || seen.count(path) != 0)
                 continue;
-            struct stat about;
-            if (stat(path.c_str(), &about) == 0 || (errno != ENOENT && errno != ENOTDIR))
+            if (!Gone(path))
                 continue;
             ++vanished_;
             if (!vanish_->BindPath(1, path).Run()) {
@@ -556,9 +661,17 @@ private:
     std::vector<sqlite3_int64> sizes_;
     std::vector<sqlite3_int64> mtimes_;
     std::vector<Read> reads_;
+    size_t tables_ = 0;         // of kArchiveTables, those written
+    std::vector<int> columns_;  // of each, after file_id
     std::vector<std::unique_ptr<Statement>> fileRows_;
     std::vector<std::unique_ptr<Statement>> deletes_;
     std::unique_ptr<Statement> insert_, touch_, vanish_, dropGame_, game_;
+    // The files handed to the writer and not yet taken (lock_).
+    static const size_t kQueued = 64;
+    std::mutex lock_;
+    std::condition_variable handed_, room_;
+    std::deque<size_t> queue_;
+    bool handedAll_ = false;
     int inTransaction_ = 0;
     size_t read_ = 0, checked_ = 0, held_ = 0, vanished_ = 0;
     bool failed_ = false;
@@ -580,7 +693,7 @@ int RunIndex(const std::string& archivePath, const std::vector<std::string>& arg
 namespace {
 
 // The cell as text: NULL empty, a blob in hexadecimal, text shown safely.
-std::string Cell(sqlite3_stmt* statement, int column)
+std::string CellText(sqlite3_stmt* statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
@@ -682,7 +795,7 @@ int RunQuery(const std::string& archivePath, const std::string& sql)
                 int type = sqlite3_column_type(statement, c);
                 if (type != SQLITE_INTEGER && type != SQLITE_FLOAT && type != SQLITE_NULL)
                     numeric[c] = false;
-                row.push_back(Cell(statement, c));
+                row.push_back(CellText(statement, c));
             }
             rows.push_back(std::move(row));
         }

@@ -35,7 +35,8 @@ else()
     set(python_dir lib/python3/dist-packages/vesmark)
     install(TARGETS vesmark_python LIBRARY DESTINATION ${python_dir} COMPONENT vesmark
             PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-    install(FILES ${PROJECT_SOURCE_DIR}/python/vesmark/__init__.py DESTINATION ${python_dir}
+    install(FILES ${PROJECT_SOURCE_DIR}/python/vesmark/__init__.py ${PROJECT_SOURCE_DIR}/python/vesmark/tables.py
+                  DESTINATION ${python_dir}
             COMPONENT vesmark)
   endif()
   # Debian wants its changelog and the man page compressed, without a time stamp.

@@ -1,6 +1,8 @@
 -- The archive that `vesmark-cli --index ARCHIVE.db PATH...` writes (SQLite).
 -- PRAGMA user_version holds the schema's version; docs/archive.md tells the rules.
 -- Times are milliseconds of game time; texts are those of `--json`.
+-- The per-file tables are kept by their keys alone (WITHOUT ROWID): a row is
+-- written once, not beside a row id.
 
 -- One row per file ever read: what is kept per perspective.
 CREATE TABLE files (
@@ -67,7 +69,7 @@ CREATE TABLE players (
   counted      INTEGER,
   apm_present  INTEGER,
   PRIMARY KEY (file_id, slot)
-);
+) WITHOUT ROWID;
 
 CREATE TABLE chat (
   file_id   INTEGER NOT NULL,
@@ -79,7 +81,7 @@ CREATE TABLE chat (
   channel   TEXT,
   text      TEXT,
   PRIMARY KEY (file_id, lobby, seq)
-);
+) WITHOUT ROWID;
 
 CREATE TABLE build_orders (
   file_id     INTEGER NOT NULL,
@@ -90,7 +92,7 @@ CREATE TABLE build_orders (
   object      TEXT,
   object_name TEXT,
   PRIMARY KEY (file_id, player_id, seq)
-);
+) WITHOUT ROWID;
 
 CREATE TABLE heroes (
   file_id     INTEGER NOT NULL,
@@ -100,7 +102,7 @@ CREATE TABLE heroes (
   object      TEXT,
   object_name TEXT,
   PRIMARY KEY (file_id, player_id, seq)
-);
+) WITHOUT ROWID;
 
 CREATE TABLE skills (
   file_id     INTEGER NOT NULL,
@@ -112,7 +114,7 @@ CREATE TABLE skills (
   object_name TEXT,
   level       INTEGER,
   PRIMARY KEY (file_id, player_id, hero_seq, seq)
-);
+) WITHOUT ROWID;
 
 CREATE TABLE apm_minutes (
   file_id   INTEGER NOT NULL,
@@ -120,7 +122,7 @@ CREATE TABLE apm_minutes (
   minute    INTEGER NOT NULL,  -- from 0
   actions   INTEGER NOT NULL,
   PRIMARY KEY (file_id, player_id, minute)
-);
+) WITHOUT ROWID;
 
 -- With --with-actions only.
 CREATE TABLE actions (
@@ -133,7 +135,7 @@ CREATE TABLE actions (
   action     TEXT,
   parameters TEXT,
   PRIMARY KEY (file_id, seq)
-);
+) WITHOUT ROWID;
 
 CREATE TABLE action_parts (
   file_id     INTEGER NOT NULL,
@@ -149,4 +151,4 @@ CREATE TABLE action_parts (
   y           REAL,
   part        TEXT,  -- the whole part as --json writes it
   PRIMARY KEY (file_id, action_seq, seq)
-);
+) WITHOUT ROWID;

@@ -9,6 +9,8 @@
         print(a.time, a.player, a.action, a.parameters)
     r.to_dict()                         # what `vesmark-cli --json` writes
     r.to_json()                         # ... as its very text
+    vesmark.archive("games.db")         # an archive of vesmark-cli --index as pandas DataFrames
+    vesmark.frames(["replays/"])        # ... the same tables, read straight from the replays
 
 The objects carry the members of the document that `vesmark-cli --json` writes,
 with the same values, as attributes in snake_case (``durationMs`` becomes
@@ -29,7 +31,7 @@ from . import _core
 
 __all__ = [
     "load", "loads", "Replay", "Player", "Format", "Action", "Part", "ChatMessage", "Winner",
-    "Settings", "Mmd", "MmdEvent", "Breakdown", "Step", "Hero", "Record", "ReplayError",
+    "Settings", "Mmd", "MmdEvent", "Breakdown", "Step", "Hero", "Record", "ReplayError", "archive", "frames",
 ]
 __version__ = _core.version
 
@@ -334,3 +336,7 @@ def loads(data, name=None, lenient=False):
         message = loaded.failure if name is None else "%s: %s" % (_core.shown(shown), loaded.failure)
         raise ReplayError(message, None, loaded.diagnostics)
     return Replay(loaded)
+
+
+# The DataFrames (vesmark.tables): pandas is imported when one is asked for.
+from .tables import archive, frames  # noqa: E402

@@ -243,6 +243,18 @@ class Incremental(unittest.TestCase):
         self.assertEqual(index(self.db, self.dir), (0, (0, 0, 5, 1)))
         self.assertEqual(rows(self.db, "SELECT vanished, count(*) FROM files GROUP BY vanished"), [(0, 5), (1, 1)])
 
+    def test_a_new_archive_appears_whole(self):
+        # What a run killed while making the archive left beside it (a half
+        # file and its hot journal) is no archive and goes; the name holds a
+        # whole one or none.
+        for suffix, data in ((".new", b"SQLite format 3\0" + bytes(84)), (".new-journal", bytes(512))):
+            with open(self.db + suffix, "wb") as file:
+                file.write(data)
+        self.assertEqual(index(self.db, self.dir), (0, (5, 0, 0, 0)))
+        self.assertEqual(sorted(n for n in os.listdir(FOLDER) if n.startswith("inc.db")), ["inc.db"])
+        self.assertEqual(rows(self.db, "PRAGMA journal_mode"), [("wal",)])
+        self.assertEqual(rows(self.db, "PRAGMA user_version"), [(2,)])
+
     def test_another_schema_is_rebuilt_and_another_database_left_alone(self):
         index(self.db, self.dir)
         expected = tables(self.db)
@@ -251,7 +263,7 @@ class Incremental(unittest.TestCase):
             connection.execute("CREATE TABLE stale (x)")
         code, out, err = run("--index", self.db, self.dir)
         self.assertEqual(code, 0)
-        self.assertIn("schema 0 rebuilt as 1", err)
+        self.assertIn("schema 0 rebuilt as 2", err)
         self.assertIn(": 5 read,", err)
         self.assertEqual(tables(self.db), expected)
 

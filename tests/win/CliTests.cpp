@@ -188,4 +188,53 @@ TEST_F(CliFileNames, AMissingWideNameIsReportedAsMissing)
     EXPECT_EQ(run.out, u8"нет.w3g: cannot open: No such file or directory\r\n");
 }
 
+#ifdef VESMARK_CLI_HAS_SQLITE
+// The archive under a Cyrillic name, of the files under theirs: both are the one
+// game; a later run opens neither, and one whose time changed is only hashed.
+TEST_F(CliFileNames, IndexesAndQueriesThem)
+{
+    const std::wstring archive = folder + L"\\\x0430\x0440\x0445\x0438\x0432.db";  // "архив.db"
+    const std::wstring quoted = L"\"" + archive + L"\"";
+    CliRun first = RunCli(folder, L"--index " + quoted + L" \"" + kNames[0] + L"\" \"" + kNames[1] + L"\"", true);
+    EXPECT_EQ(first.exitCode, 0u) << first.out;
+    EXPECT_NE(first.out.find(": 2 read, 0 checked unchanged, 0 held, 0 vanished"), std::string::npos) << first.out;
+
+    CliRun counts = RunCli(folder, L"--query " + quoted + L" \"SELECT count(*) AS files, count(DISTINCT game_id) AS games"
+                                                         L" FROM files; SELECT p.name FROM games AS g JOIN players AS p"
+                                                         L" ON p.file_id = g.file_id ORDER BY p.slot\"");
+    EXPECT_EQ(counts.exitCode, 0u);
+    EXPECT_EQ(counts.out, u8"files  games\n"
+                          "    2      1\n"
+                          "\n"
+                          "name\n"
+                          "Сергей\n"
+                          "小猫爱干净#3102\n"
+                          "élève\n");
+    CliRun paths = RunCli(folder, L"--query " + quoted + L" \"SELECT path FROM files ORDER BY path\"");
+    EXPECT_EQ(paths.exitCode, 0u);
+    for (const char* name : {u8"\\小猫爱干净.w3g\n", u8"\\Сергей против всех.w3g\n"})
+        EXPECT_NE(paths.out.find(name), std::string::npos) << paths.out;
+
+    HANDLE file = CreateFileW((folder + L"\\" + kNames[0]).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME written = {0x12345600, 0x01D00000};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+    CliRun again = RunCli(folder, L"--index " + quoted + L" \"" + kNames[0] + L"\" \"" + kNames[1] + L"\"", true);
+    EXPECT_EQ(again.exitCode, 0u) << again.out;
+    EXPECT_NE(again.out.find(": 0 read, 1 checked unchanged, 1 held, 0 vanished"), std::string::npos) << again.out;
+
+    for (const wchar_t* end : {L"", L"-wal", L"-shm"})
+        DeleteFileW((archive + end).c_str());
+}
+#else
+TEST_F(CliFileNames, IndexIsNotInThisBuild)
+{
+    CliRun run = RunCli(folder, L"--index a.db \"" + std::wstring(kNames[0]) + L"\"", true);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.out.find("not in this build"), std::string::npos) << run.out;
+}
+#endif
+
 }  // namespace
