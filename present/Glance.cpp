@@ -101,6 +101,10 @@ std::string ResultLine(const Replay& replay, const GameStory& story)
     }
     line += ": ";
     PlayerGroups groups = GroupPlayers(replay, story);
+    // The winners first, so that the names behind "Team N won" are his team's.
+    if (winner.known)
+        std::stable_partition(groups.teams.begin(), groups.teams.end(),
+                              [&](const TeamOfPlayers& team) { return team.team == winner.team; });
     for (size_t t = 0; t < groups.teams.size(); ++t) {
         if (t > 0)
             line += " vs ";

@@ -325,7 +325,7 @@ class PlayedRace(unittest.TestCase):
 
     def test_beside_the_pick_in_every_view(self):
         self.assertEqual(run("--summary", "random.w3g"), (0, (
-            "Team 2 won (leave results): Grubby (Orc) vs Moon (Night Elf) \u00b7 1:00 \u00b7 (2)EchoIsles\n"
+            "Team 2 won (leave results): Moon (Night Elf) vs Grubby (Orc) \u00b7 1:00 \u00b7 (2)EchoIsles\n"
             "random.w3g (1v1 ladder)\n"
             "Map:      (2)EchoIsles\n"
             "Duration: 00:01:00\n"

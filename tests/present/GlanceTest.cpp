@@ -120,7 +120,7 @@ TEST(Glance, ResultLineAndTeams)
         {"2v2 with two observers",
          {{1, 0, kHuman}, {5, kObservers, kRandom}, {2, 1, kUndead}, {3, 0, kOrc}, {4, 1, kNightElf}, {6, kObservers, kRandom}},
          {{1, kLost}, {3, kLost}, {6, 0x0B}, {4, kWon}}, {},
-         "Team 2 won (leave results): P1 (Human), P3 (Orc) vs P2 (Undead), P4 (Night Elf)",
+         "Team 2 won (leave results): P2 (Undead), P4 (Night Elf) vs P1 (Human), P3 (Orc)",
          "1: P1 P3 | 2: P2 P4 | observers: P5 P6"},
         {"no winner told", {{1, 0, kOrc}, {2, 1, kNightElf}}, {}, {},
          "No winner told by the replay: P1 (Orc) vs P2 (Night Elf)", "1: P1 | 2: P2"},
@@ -128,7 +128,7 @@ TEST(Glance, ResultLineAndTeams)
          "No winner told by the replay (conflicting): P1 (Orc) vs P2 (Night Elf)", "1: P1 | 2: P2"},
         // A ladder FFA keeps its players' names to itself: they go by their ids.
         {"free for all", {{1, 0, kHuman}, {2, 1, kOrc}, {3, 2, kUndead}}, {{1, kLost}, {2, kLost}, {3, kWon}}, {2},
-         "Team 3 won (leave results): P1 (Human) vs Player 2 (Orc) vs P3 (Undead)", "1: P1 | 2:  | 3: P3"},
+         "Team 3 won (leave results): P3 (Undead) vs P1 (Human) vs Player 2 (Orc)", "1: P1 | 2:  | 3: P3"},
         {"against computers", {{1, 0, kHuman}, {2, 0, kOrc}, {0, 1, kUndead}, {0, 1, kNightElf}}, {{1, kWon}}, {},
          "Team 1 won (leave results): P1 (Human), P2 (Orc) vs Computer(Normal) (Undead), Computer(Normal) (Night Elf)",
          "1: P1 P2 | 2: Computer(Normal) Computer(Normal)"},
