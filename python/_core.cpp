@@ -607,10 +607,49 @@ private:
     int was_;
 };
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// The object allocator's arenas filled with their pages as they are made, while
+// a document is built: the build writes every page of them, and a page taken
+// one fault at a time costs the kernel more than all of the build's own work on
+// the largest files. The arenas still come from, and go back to, the
+// allocator that was set; a kernel without the advice just faults as before.
+class ArenasFilled {
+public:
+    ArenasFilled()
+    {
+        PyObject_GetArenaAllocator(&was_);
+        PyObjectArenaAllocator filled = {this, &Alloc, &Free};
+        PyObject_SetArenaAllocator(&filled);
+    }
+    ~ArenasFilled() { PyObject_SetArenaAllocator(&was_); }
+    ArenasFilled(const ArenasFilled&) = delete;
+    ArenasFilled& operator=(const ArenasFilled&) = delete;
+
+private:
+    static void* Alloc(void* context, size_t size)
+    {
+        const PyObjectArenaAllocator& was = static_cast<ArenasFilled*>(context)->was_;
+        void* arena = was.alloc(was.ctx, size);
+        if (arena != nullptr)
+            madvise(arena, size, MADV_POPULATE_WRITE);
+        return arena;
+    }
+    static void Free(void* context, void* arena, size_t size)
+    {
+        const PyObjectArenaAllocator& was = static_cast<ArenasFilled*>(context)->was_;
+        was.free(was.ctx, arena, size);
+    }
+    PyObjectArenaAllocator was_;
+};
+
 // The document of --json for this load as Python objects.
 py::dict DocumentObjects(const Loaded& loaded, bool withActions)
 {
     CollectorPaused paused;
+    ArenasFilled filled;
     StrCache texts(4096);
     py::dict document;
     PyWriter writer(document.ptr(), texts);
