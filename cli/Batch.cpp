@@ -242,8 +242,12 @@ public:
     {
         if (!flowsInside_)
             flows.push_back(collected_ + buffer.size());
-        if (!buffer.empty())
-            SetAside(buffer);
+        if (!buffer.empty()) {
+            // The view is done: no buffer to refill, and a spare taken for it
+            // would be freed with the view's Output.
+            collected_ += buffer.size();
+            pieces.push_back(std::move(buffer));
+        }
     }
 
     size_t Size() const { return collected_; }
