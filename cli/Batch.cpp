@@ -15,6 +15,7 @@
 #endif
 
 #include "Escapes.h"
+#include "Glance.h"
 #include "Load.h"
 #include "Output.h"
 #include "Replay.h"
@@ -123,16 +124,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "1:02:03" or "2:03".
+// "1:02:03" or "2:03", rounded to the second; a wait beyond a month reads as one.
 std::string Clock3(double seconds)
 {
-    unsigned long total = seconds > 0 ? static_cast<unsigned long>(seconds + 0.5) : 0;
-    char text[32];
-    if (total >= 3600)
-        snprintf(text, sizeof text, "%lu:%02lu:%02lu", total / 3600, total / 60 % 60, total % 60);
-    else
-        snprintf(text, sizeof text, "%lu:%02lu", total / 60, total % 60);
-    return text;
+    const double kMonth = 30 * 24 * 3600.0;
+    double rounded = seconds > 0 ? std::min(seconds, kMonth) + 0.5 : 0;
+    return ShortGameTime(static_cast<uint32_t>(rounded) * 1000u);
 }
 
 // The progress line on standard error, redrawn in place a few times a second.
