@@ -11,21 +11,6 @@
 
 namespace {
 
-// FormatGameTime's text, without printf: it is written for every entry.
-void AppendGameTime(InlineText& out, uint32_t timeMs)
-{
-    uint32_t s = timeMs / 1000;
-    uint32_t hours = s / 3600;
-    uint32_t minutes = s % 3600 / 60;
-    uint32_t seconds = s % 60;
-    if (hours < 10)
-        out += '0';
-    AppendDecimal(out, hours);
-    char rest[6] = {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10),
-                    ':', static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
-    out.append(rest, sizeof rest);
-}
-
 // The member lists (Members.h) as JSON text, into an inline buffer; with an out,
 // what is made goes there behind each entry.
 class JsonWriter {

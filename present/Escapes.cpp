@@ -298,6 +298,20 @@ void InlineText::Grow(size_t n)
     end_ = begin_ + storage_.size();
 }
 
+void AppendGameTime(InlineText& out, uint32_t timeMs)
+{
+    uint32_t s = timeMs / 1000;
+    uint32_t hours = s / 3600;
+    uint32_t minutes = s % 3600 / 60;
+    uint32_t seconds = s % 60;
+    if (hours < 10)
+        out += '0';
+    AppendDecimal(out, hours);
+    char rest[6] = {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10),
+                    ':', static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
+    out.append(rest, sizeof rest);
+}
+
 // The members go into the output's buffer and into an entry's.
 template void JsonTextValue(std::string&, const char*, const char*);
 template void JsonTextValue(InlineText&, const char*, const char*);

@@ -89,6 +89,8 @@ template <typename Out>
 void AppendDecimal(Out& out, uint32_t value);
 template <typename Out>
 void AppendDecimal(Out& out, int32_t value);
+// FormatGameTime's text, "00:01:23", without printf: it is written for every entry.
+void AppendGameTime(InlineText& out, uint32_t timeMs);
 
 // Terminal display, in UTF-8 by the rule for the game's text: control characters
 // (C0, DEL, C1) shown as \t, \n, \r or \xHH (HH the code point, which for the

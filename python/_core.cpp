@@ -281,14 +281,9 @@ public:
     {
         uint32_t s = timeMs / 1000;
         if (clock_ == nullptr || s != clockSecond_) {
-            // FormatGameTime's text, without printf.
-            std::string text = std::to_string(s / 3600);
-            if (text.size() < 2)
-                text.insert(text.begin(), '0');
-            char rest[6] = {':', static_cast<char>('0' + s % 3600 / 600), static_cast<char>('0' + s % 600 / 60),
-                            ':', static_cast<char>('0' + s % 60 / 10), static_cast<char>('0' + s % 10)};
-            text.append(rest, sizeof rest);
-            PyObject* made = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+            clockText_.clear();
+            AppendGameTime(clockText_, timeMs);
+            PyObject* made = PyUnicode_FromStringAndSize(clockText_.data(), static_cast<Py_ssize_t>(clockText_.size()));
             if (made == nullptr)
                 return nullptr;
             Py_XDECREF(clock_);
@@ -343,6 +338,7 @@ private:
     Made numbers_[16];
     PyObject* clock_ = nullptr;
     uint32_t clockSecond_ = 0;
+    InlineText clockText_;  // the text of clockSecond_, made there
     struct Slot {
         PyObject* str = nullptr;
         size_t length = 0;
