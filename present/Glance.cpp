@@ -50,12 +50,6 @@ PlayerGroups GroupPlayers(const Replay& replay, const GameStory& story)
     return groups;
 }
 
-uint32_t PlayerApm(const Replay& replay, const PlayerRecord& player)
-{
-    const PlayerStory* story = StoryOf(replay, player.id);
-    return story != nullptr ? story->apmPresent : 0;
-}
-
 const char* ChatRecipient(const Replay& replay, uint32_t slot)
 {
     for (int32_t i = 0; replay.players != nullptr && i < replay.playerCount; ++i) {

@@ -33,10 +33,6 @@ bool IsObserver(const Replay& replay, const PlayerRecord& player);
 PlayerGroups GroupPlayers(const Replay& replay, const GameStory& story);
 PlayerGroups GroupPlayers(const Replay& replay);
 
-// The one APM shown outside the main window: his counted actions per minute of
-// the time he was in the game; 0 where no story was told.
-uint32_t PlayerApm(const Replay& replay, const PlayerRecord& player);
-
 // The name of the player in a slot (from 0), the one a private message goes to;
 // null when no player holds it.
 const char* ChatRecipient(const Replay& replay, uint32_t slot);
