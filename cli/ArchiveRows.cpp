@@ -6,6 +6,8 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "base/Unicode.h"
+
 const TableColumns kArchiveTables[] = {
     {"players", 16}, {"chat", 7}, {"build_orders", 6}, {"heroes", 5}, {"skills", 7}, {"apm_minutes", 3},
     {"actions", 7}, {"action_parts", 11},
@@ -217,25 +219,6 @@ private:
         return true;
     }
 
-    static void AppendUtf8(std::string* out, uint32_t point)
-    {
-        if (point < 0x80) {
-            *out += static_cast<char>(point);
-        } else if (point < 0x800) {
-            *out += static_cast<char>(0xC0 | point >> 6);
-            *out += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            *out += static_cast<char>(0xE0 | point >> 12);
-            *out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-            *out += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            *out += static_cast<char>(0xF0 | point >> 18);
-            *out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
-            *out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-            *out += static_cast<char>(0x80 | (point & 0x3F));
-        }
-    }
-
     static int Hex4(const std::string& t, size_t at)
     {
         if (at + 4 > t.size())
@@ -288,7 +271,7 @@ private:
                         i += 6;
                     }
                 }
-                AppendUtf8(out, point);
+                AppendUtf8(*out, point);
                 break;
             }
             default: *out += e;

@@ -26,6 +26,7 @@
 #include "Views.h"
 #include "Output.h"
 #include "base/Compat.h"
+#include "base/Unicode.h"
 #include "base/Diagnostics.h"
 #include "base/Sha256.h"
 
@@ -46,29 +47,6 @@ const int kSchemaVersion = 2;
 const int kApplicationId = 0x56534D4B;
 // Files a transaction: a kill loses at most these, and readers see progress.
 const int kFilesPerTransaction = 64;
-
-bool IsUtf8(const std::string& text)
-{
-    size_t i = 0, n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > n || (length == 2 && c < 0xC2))
-            return false;
-        uint32_t point = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            point = point << 6 | (next & 0x3F);
-        }
-        if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point < 0xE000))) ||
-            (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 class Statement {
 public:
@@ -93,7 +71,7 @@ public:
     // every client reads the text ones and no name is changed.
     Statement& BindPath(int index, const std::string& path)
     {
-        if (IsUtf8(path))
+        if (IsValidUtf8(path))
             return Bind(index, path);
         sqlite3_bind_blob(statement_, index, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
         return *this;
@@ -206,13 +184,7 @@ std::string HashOf(const std::string& path)
         return "";
     uint8_t digest[32];
     hash.Finish(digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    return text;
+    return HexBytes(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
 class Archive {
@@ -342,9 +314,6 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-const char* const kChildTables[] = {"players", "chat", "build_orders", "heroes", "skills",
-                                    "apm_minutes", "actions", "action_parts"};
-
 // Binds cells from column first on. The cells outlive the statement's run.
 void BindCells(sqlite3_stmt* statement, int first, const Cells& rows, size_t from, int count)
 {
@@ -409,15 +378,17 @@ public:
         // The writer's inserts, one value a column of the rows the workers make.
         tables_ = kArchiveTableCount - (options_.withActions ? 0 : kArchiveActionTables);
         for (size_t t = 0; t < tables_; ++t) {
-            columns_.push_back(kArchiveTables[t].columns);
             std::string sql = std::string("INSERT INTO ") + kArchiveTables[t].table + " VALUES (?1";
-            for (int c = 0; c < columns_.back(); ++c)
+            for (int c = 0; c < kArchiveTables[t].columns; ++c)
                 sql += ", ?" + std::to_string(c + 2);
             sql += ')';
             fileRows_.emplace_back(new Statement(db_, sql.c_str()));
         }
-        for (const char* table : kChildTables)
-            deletes_.emplace_back(new Statement(db_, (std::string("DELETE FROM ") + table + " WHERE file_id = ?1").c_str()));
+        // Every per-file table, the action tables too: a file read again without
+        // them loses those it had.
+        for (size_t t = 0; t < kArchiveTableCount; ++t)
+            deletes_.emplace_back(new Statement(
+                db_, (std::string("DELETE FROM ") + kArchiveTables[t].table + " WHERE file_id = ?1").c_str()));
         deletes_.emplace_back(new Statement(db_, "DELETE FROM files WHERE file_id = ?1"));
         insert_.reset(new Statement(db_, "INSERT INTO files (path, size, mtime_ns, sha256, program_version,"
                                          " schema_version, error, game_id, version, map, map_path, map_sha1,"
@@ -616,7 +587,7 @@ private:
         for (size_t t = 0; t < read.tables.size(); ++t) {
             Statement& insert = *fileRows_[t];
             const Cells& rows = read.tables[t];
-            int columns = columns_[t];
+            int columns = kArchiveTables[t].columns;
             for (size_t at = 0; at < rows.cells.size(); at += static_cast<size_t>(columns)) {
                 insert.Bind(1, fileId);
                 BindCells(insert.get(), 2, rows, at, columns);
@@ -662,7 +633,6 @@ private:
     std::vector<sqlite3_int64> mtimes_;
     std::vector<Read> reads_;
     size_t tables_ = 0;         // of kArchiveTables, those written
-    std::vector<int> columns_;  // of each, after file_id
     std::vector<std::unique_ptr<Statement>> fileRows_;
     std::vector<std::unique_ptr<Statement>> deletes_;
     std::unique_ptr<Statement> insert_, touch_, vanish_, dropGame_, game_;
@@ -699,15 +669,8 @@ std::string CellText(sqlite3_stmt* statement, int column)
     case SQLITE_NULL:
         return "";
     case SQLITE_BLOB: {
-        const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
-        int size = sqlite3_column_bytes(statement, column);
-        static const char kHex[] = "0123456789abcdef";
-        std::string text;
-        for (int i = 0; i < size; ++i) {
-            text += kHex[bytes[i] >> 4];
-            text += kHex[bytes[i] & 15];
-        }
-        return text;
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        return HexBytes(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
     }
     default: {
         const unsigned char* text = sqlite3_column_text(statement, column);
