@@ -301,6 +301,16 @@ void WriteView(Output& out, const CollectedView& view)
 
 }  // namespace
 
+// --jsonl's line for a file that could not be read.
+static void AppendErrorLine(std::string& text, const char* path, const char* failure)
+{
+    text += '{';
+    JsonText(text, "file", path);
+    text += ',';
+    JsonText(text, "error", failure);
+    text += "}\n";
+}
+
 bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, std::string* line)
 {
     Output out(false);
@@ -317,11 +327,7 @@ bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink
         }
     }
     std::string& text = out.Buffer();
-    text += '{';
-    JsonText(text, "file", input.path.c_str());
-    text += ',';
-    JsonText(text, "error", failure.c_str());
-    text += "}\n";
+    AppendErrorLine(text, input.path.c_str(), failure.c_str());
     *line = std::move(text);
     return false;
 }
@@ -397,12 +403,7 @@ private:
         if (!made.loaded) {
             status_ = 1;
             if (options_.errorLines) {
-                std::string& text = out_.Buffer();
-                text += '{';
-                JsonText(text, "file", path);
-                text += ',';
-                JsonText(text, "error", made.failure.c_str());
-                text += "}\n";
+                AppendErrorLine(out_.Buffer(), path, made.failure.c_str());
                 out_.Flow();
                 return OutputGoesOn(out_, &status_);
             }

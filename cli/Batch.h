@@ -61,12 +61,12 @@ struct BatchOptions {
     std::function<bool(size_t index, std::string& line, bool failed)> deliver;
 };
 
-// Shows every input, at most sixteen a worker in flight (taken and not yet written),
-// so the memory stays bounded whatever their number. Returns the exit status: 0
-// when every input was shown, 1 when one failed or the output could not be
-// written (said on standard error; a closed pipe ends the run quietly).
 // --json's document of input as one line into line; false with the line
 // {"file": ..., "error": ...} instead.
 bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, std::string* line);
 
+// Shows every input, at most sixteen a worker in flight (taken and not yet written),
+// so the memory stays bounded whatever their number. Returns the exit status: 0
+// when every input was shown, 1 when one failed or the output could not be
+// written (said on standard error; a closed pipe ends the run quietly).
 int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options);
