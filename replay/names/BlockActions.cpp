@@ -426,10 +426,16 @@ void TellParts(const BlockParts& parts, const NamingRules& rules, PartTexts* tex
     PartsJoiner joiner(texts->parametersBuffer);
     joiner.Add(issued);
     for (int i = 0; i < parts.count; ++i) {
+        if (i == first) {
+            // Told above already.
+            if (sink != nullptr)
+                sink(issued, context);
+            continue;
+        }
         ActionPart part;
         EntryText text;
         TellAction(parts[i], rules, &part, &text);
-        if (i != first && !CardRepeated(parts, i))
+        if (!CardRepeated(parts, i))
             joiner.Add(part);
         if (sink != nullptr)
             sink(part, context);
