@@ -177,7 +177,8 @@ public:
 
         Settings();
         Chat();
-        // The entries and the command blocks a menu opens, in the stream's order.
+        // The entries and the command blocks a menu opens, in the stream's order
+        // (only the classic reading marks menus).
         const BlockMarks& menus = actions_.menus;
         int32_t m = 0;
         for (int32_t e = 0; e <= actions_.count; ++e) {
@@ -185,11 +186,8 @@ public:
             for (; m < menus.count && (entry == nullptr || menus.marks[m].offset < entry->offset); ++m) {
                 const BlockMark& mark = menus.marks[m];
                 Block block = {actions_.stream + mark.offset, mark.length, mark.timeMs, set_};
-                if (PlayerWork* player = byId_[block.bytes[0]]) {
-                    if (ownLayout_ && block.length > 3)
-                        DecodeActions(set_, block.bytes + 3, block.length - 3, &parts_);
+                if (PlayerWork* player = byId_[block.bytes[0]])
                     Command(block, *player);
-                }
             }
             if (entry == nullptr)
                 break;
@@ -654,6 +652,14 @@ private:
     // follow the editor's letters (A an ability, a hero's skill when ordered; I
     // an item; B a buff; R an upgrade; another capital a hero; else a unit or
     // building), and its standard ids may be anything.
+    // The hero a skill goes to: the selected one, else the one summoned last
+    // (there is one at least).
+    static size_t HeroFor(const PlayerWork& player, uint32_t selectedType)
+    {
+        auto selected = player.heroByType.find(selectedType);
+        return selected != player.heroByType.end() ? selected->second : player.story->heroes.size() - 1;
+    }
+
     void MapObject(const ObjectOrder& made, PlayerWork& player)
     {
         PlayerStory& story = *player.story;
@@ -662,8 +668,7 @@ private:
         if (first == 'A') {
             if (story.heroes.empty())
                 return;
-            auto selected = player.heroByType.find(made.selectedType);
-            size_t index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
+            size_t index = HeroFor(player, made.selectedType);
             ObjectStep step = Step(entry, "skill", made.code, nullptr);
             step.level = ++player.skillLevels[index][made.code];
             ++story.heroes[index].skillPoints;
@@ -702,8 +707,7 @@ private:
         } else {
             if (story.heroes.empty())
                 return;
-            auto selected = player.heroByType.find(selectedType);
-            index = selected != player.heroByType.end() ? selected->second : story.heroes.size() - 1;
+            index = HeroFor(player, selectedType);
         }
         HeroStory& hero = story.heroes[index];
         uint32_t& level = player.skillLevels[index][key];
