@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "base/Sha256.h"
+#include "base/Unicode.h"
 #include "header/GameHeader.h"
 
 namespace {
 
-const char kHex[] = "0123456789abcdef";
 const uint32_t kNoChecksum = 0xFFFFFFFFu;
 
 std::string Hex(const uint8_t* bytes, size_t size)
 {
-    std::string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 15];
-    }
-    return text;
+    return HexBytes(reinterpret_cast<const char*>(bytes), size);
 }
 
 std::string Hex32(uint32_t value)
