@@ -14,6 +14,7 @@
 #include "TextRules.h"
 #include "actions/ActionTable.h"
 #include "base/Text.h"
+#include "base/Unicode.h"
 #include "names/BlockActions.h"
 #include "names/EntryTexts.h"
 #include "story/TellStory.h"
@@ -79,11 +80,9 @@ static void CutToColumns(std::string& line, size_t from, size_t columns)
 {
     size_t used = 0;
     for (size_t at = from; at < line.size();) {
-        unsigned char lead = static_cast<unsigned char>(line[at]);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (size_t i = 1; i < length && at + i < line.size(); ++i)
-            code = code << 6 | (static_cast<unsigned char>(line[at + i]) & 0x3F);
+        uint32_t code;
+        size_t length =
+            DecodeCharacter(reinterpret_cast<const unsigned char*>(line.data()) + at, line.size() - at, &code);
         size_t width = static_cast<size_t>(DisplayWidth(code));
         if (used + width > columns) {
             line.resize(at);

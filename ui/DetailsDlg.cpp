@@ -6,7 +6,6 @@
 #include "ApmChart.h"
 #include "DetailsText.h"
 #include "Glance.h"
-#include "Readings.h"
 #include "Replay.h"
 #include "TextRules.h"
 #include "Texts.h"
@@ -160,7 +159,7 @@ BOOL CDetailsDlg::OnInitDialog()
     SetUpList(GetDlgItem(IDC_DETAILS_HEROES), kHeroColumns);
 
     // A custom map's objects are its own: the game's tables name none of them.
-    if (m_replay.file != nullptr && ReadingOf(m_replay.file->format.range).ownLayout && m_replay.actions.PlaysCustomMap())
+    if (OwnFormat(m_replay) != nullptr && m_replay.actions.PlaysCustomMap())
         SetText(GetDlgItem(IDC_DETAILS_MAPNOTE), L"A custom map: its own units, buildings and heroes, by their ids");
     else
         DestroyWindow(GetDlgItem(IDC_DETAILS_MAPNOTE));
