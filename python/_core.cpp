@@ -563,13 +563,10 @@ private:
         return Checked(Str(name.c_str(), strlen(name.c_str()), &valid));
     }
     // A new dict of the members.
-    // A new dict of the members, made as large as the last of its kind: a dict
-    // that grows member by member is made again on the way.
     template <typename Members>
     PyObject* Made(Members members)
     {
-        static Py_ssize_t members_ = 0;  // per kind of record: each call site is a type
-        PyObject* item = Checked(PyDict_New()); (void)members_;
+        PyObject* item = Checked(PyDict_New());
         PyObject* outer = at_;
         at_ = item;
         try {
@@ -580,7 +577,6 @@ private:
             throw;
         }
         at_ = outer;
-        members_ = PyDict_GET_SIZE(item);
         return item;
     }
 

@@ -205,7 +205,7 @@ def frames(paths, with_actions=False, lenient=False):
     The actions and action_parts tables are empty unless with_actions, as an
     archive's are without --with-actions."""
     pandas = _pandas()
-    from . import ReplayError, load, _core, __version__
+    from . import _core, __version__
 
     tables = {name: [] for name in COLUMNS}
     games = {}
@@ -216,14 +216,12 @@ def frames(paths, with_actions=False, lenient=False):
         except OSError:
             size, mtime = 0, 0
         sha256 = _sha256(path)
-        try:
-            doc = load(path, lenient=lenient).to_dict(actions=with_actions)
-            error = None
-        except ReplayError as failure:
-            # The message without the file's name before it, as --jsonl's error member.
-            shown = _core.shown(os.fsencode(path)) + ": "
-            message = str(failure)
-            doc, error = {}, message[len(shown):] if message.startswith(shown) else message
+        raw = os.fsencode(path)
+        if b"\0" in raw:
+            raise ValueError("path holds a NUL byte")
+        # The document once, and the failure's own words as --jsonl's error member.
+        loaded = _core.load(raw, bool(lenient))
+        doc, error = (loaded.document(with_actions), None) if loaded.ok else ({}, loaded.failure)
         winner = doc.get("winner") or {}
         facts = (doc.get("gameId"), doc.get("version"), doc.get("map"), doc.get("mapPath"), doc.get("mapSha1"),
                  doc.get("mapChecksum"), doc.get("gameTypeName"), doc.get("teamShape"), doc.get("matchup"),
