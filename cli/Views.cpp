@@ -311,17 +311,14 @@ static void ShowHeroes(std::string& text, const Replay& replay)
             AppendShown(text, ObjectText(hero.object, hero.objectName).c_str());
             text += "  (" + std::to_string(hero.skillPoints) + " skill point" + (hero.skillPoints == 1 ? ")" : "s)");
             text += '\n';
-            size_t retrained = 0;
-            for (const ObjectStep& skill : hero.skills) {
-                // A retraining stands before the learns that follow it.
-                for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
-                    text += "    " + GameTime(hero.retrainings[retrained]) + "  retrained\n";
-                text += "    " + GameTime(skill.timeMs) + "  level " + std::to_string(skill.level) + "  ";
-                AppendShown(text, ObjectText(skill.object, skill.objectName).c_str());
-                text += '\n';
-            }
-            for (; retrained < hero.retrainings.size(); ++retrained)
-                text += "    " + GameTime(hero.retrainings[retrained]) + "  retrained\n";
+            ForEachHeroStep(
+                hero,
+                [&](const ObjectStep& skill) {
+                    text += "    " + GameTime(skill.timeMs) + "  level " + std::to_string(skill.level) + "  ";
+                    AppendShown(text, ObjectText(skill.object, skill.objectName).c_str());
+                    text += '\n';
+                },
+                [&](uint32_t timeMs) { text += "    " + GameTime(timeMs) + "  retrained\n"; });
         }
     }
 }

@@ -50,5 +50,20 @@ const PlayerStory* StoryOf(const Replay& replay, uint32_t id);
 // (each front adds the private message's slot in its own form).
 const char* ChannelWords(ChatChannel channel);
 
+// A hero's learns and retrainings in time order: a retraining stands before the
+// learns that follow it. learnt(const ObjectStep&), retrained(uint32_t timeMs).
+template <typename Learnt, typename Retrained>
+void ForEachHeroStep(const HeroStory& hero, Learnt learnt, Retrained retrained)
+{
+    size_t next = 0;
+    for (const ObjectStep& skill : hero.skills) {
+        for (; next < hero.retrainings.size() && hero.retrainings[next] <= skill.timeMs; ++next)
+            retrained(hero.retrainings[next]);
+        learnt(skill);
+    }
+    for (; next < hero.retrainings.size(); ++next)
+        retrained(hero.retrainings[next]);
+}
+
 // "Peon (opeo)", or the code alone when nothing names it.
 std::string ObjectText(const char* code, const std::string& name);

@@ -262,16 +262,13 @@ void CDetailsDlg::FillPlayerPages()
     for (const HeroStory& hero : story->heroes) {
         std::wstring name = ObjectText(hero.objectName, hero.object);
         AddRow(heroes, {GameTimeText(hero.timeMs), name, L"(summoned)", L""});
-        size_t retrained = 0;
-        for (const ObjectStep& skill : hero.skills) {
-            // A retraining stands before the learns that follow it.
-            for (; retrained < hero.retrainings.size() && hero.retrainings[retrained] <= skill.timeMs; ++retrained)
-                AddRow(heroes, {GameTimeText(hero.retrainings[retrained]), name, L"(retrained)", L""});
-            AddRow(heroes, {GameTimeText(skill.timeMs), name, ObjectText(skill.objectName, skill.object),
-                            Number(skill.level)});
-        }
-        for (; retrained < hero.retrainings.size(); ++retrained)
-            AddRow(heroes, {GameTimeText(hero.retrainings[retrained]), name, L"(retrained)", L""});
+        ForEachHeroStep(
+            hero,
+            [&](const ObjectStep& skill) {
+                AddRow(heroes, {GameTimeText(skill.timeMs), name, ObjectText(skill.objectName, skill.object),
+                                Number(skill.level)});
+            },
+            [&](uint32_t timeMs) { AddRow(heroes, {GameTimeText(timeMs), name, L"(retrained)", L""}); });
     }
 }
 
