@@ -79,6 +79,13 @@ void WriteBlockSums(unsigned char* head, uint32_t headerSize, const unsigned cha
     Put16(head + headerSize - 2, sums.data);
 }
 
+bool BlockSumsOk(const unsigned char* head, uint32_t headerSize, const unsigned char* data, uint32_t compressed)
+{
+    BlockSums sums = ComputeBlockSums(head, headerSize, data, compressed);
+    BlockSums stored = StoredBlockSums(head, headerSize);
+    return sums.header == stored.header && sums.data == stored.data;
+}
+
 bool BlockHeaderSumOk(const unsigned char* head, uint32_t headerSize)
 {
     return HeaderSum(head, headerSize) == ReadU16(head + headerSize - 4);

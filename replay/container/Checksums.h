@@ -36,5 +36,7 @@ BlockSums ComputeBlockSums(const unsigned char* head, uint32_t headerSize, const
 BlockSums StoredBlockSums(const unsigned char* head, uint32_t headerSize);
 // Writes the right sums into the block header.
 void WriteBlockSums(unsigned char* head, uint32_t headerSize, const unsigned char* data, uint32_t compressed);
+// Whether both sums the block header holds are right for its compressed bytes.
+bool BlockSumsOk(const unsigned char* head, uint32_t headerSize, const unsigned char* data, uint32_t compressed);
 // Whether the header sum alone is right (what tells the block header's size).
 bool BlockHeaderSumOk(const unsigned char* head, uint32_t headerSize);

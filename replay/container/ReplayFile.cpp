@@ -128,9 +128,7 @@ void ReadBlocks(int fd, ReplayFile* file, const DiagnosticSink* sink)
         }
         if (checked) {
             const unsigned char* head = reinterpret_cast<const unsigned char*>(&block);
-            BlockSums sums = ComputeBlockSums(head, kBlockHeaderSize, source, block.compressedSize);
-            BlockSums stored = StoredBlockSums(head, kBlockHeaderSize);
-            if (sums.header != stored.header || sums.data != stored.data)
+            if (!BlockSumsOk(head, kBlockHeaderSize, source, block.compressedSize))
                 NoteDamage(&file->damage, DamageKind::BlockChecksum, static_cast<uint32_t>(i) + 1, file);
         }
 
@@ -187,9 +185,7 @@ bool PlaceVersionedBlocks(const unsigned char* bytes, uint32_t size, const Repla
             NoteDamage(damage, DamageKind::BlockCutShort, block, file);
             return lenient;
         }
-        BlockSums sums = ComputeBlockSums(head, headerSize, bytes + offset, compressed);
-        BlockSums stored = StoredBlockSums(head, headerSize);
-        if (sums.header != stored.header || sums.data != stored.data) {
+        if (!BlockSumsOk(head, headerSize, bytes + offset, compressed)) {
             NoteDamage(damage, DamageKind::BlockChecksum, block, file);
             if (!lenient)
                 return false;
