@@ -373,33 +373,20 @@ bool DecodeFields(const ActionRow& row, const ActionFields& facts, const Cursor&
             continue;
         }
         value.at = static_cast<int32_t>(at);
-        int64_t size = 0;
+        int64_t size = FixedBytes(field, facts);  // -1 for the sizes the bytes tell
         int64_t taken = -1;  // bytes the walk moves on, when not size
         switch (field.type) {
-        case T::Byte:
-            size = 1;
-            value.value = a.Byte(at);
-            break;
-        case T::Word:
-            size = 2;
-            value.value = a.U16(at);
-            break;
+        case T::Byte: value.value = a.Byte(at); break;
+        case T::Word: value.value = a.U16(at); break;
         case T::Dword:
-        case T::Real:
-            size = 4;
-            value.value = a.U32(at);
-            break;
+        case T::Real: value.value = a.U32(at); break;
         case T::Pair:
-            size = 8;
             value.value = a.U32(at);
             value.second = a.U32(at + 4);
             break;
-        case T::Flags:
-            size = facts.abilityFlagBytes;
-            value.value = size == 1 ? a.Byte(at) : a.U16(at);
-            break;
-        case T::Gap: size = facts.abilityPointGap; break;
-        case T::Skip: size = field.size; break;
+        case T::Flags: value.value = size == 1 ? a.Byte(at) : a.U16(at); break;
+        case T::Gap:
+        case T::Skip: break;
         case T::Text: {
             int64_t length = 0;
             if (!a.TextLength(at, &length)) {
@@ -418,7 +405,6 @@ bool DecodeFields(const ActionRow& row, const ActionFields& facts, const Cursor&
             break;
         }
         case T::AlliedVictory:
-            size = 0;
             value.value = (i > 0 ? part->values[i - 1].value : 0) & facts.alliedVictory;
             break;
         }
@@ -442,16 +428,8 @@ int64_t WalkFields(const ActionRow& row, const ActionFields& facts, const unsign
     uint32_t last = 0;  // the value of the last number, for an array or blob behind it
     for (int i = 0; i < row.fieldCount; ++i) {
         const FieldRow& field = row.fields[i];
-        int64_t size = 0;
+        int64_t size = FixedBytes(field, facts);
         switch (field.type) {
-        case T::Byte: size = 1; break;
-        case T::Word: size = 2; break;
-        case T::Dword:
-        case T::Real: size = 4; break;
-        case T::Pair: size = 8; break;
-        case T::Flags: size = facts.abilityFlagBytes; break;
-        case T::Gap: size = facts.abilityPointGap; break;
-        case T::Skip: size = field.size; break;
         case T::Text: {
             const void* nul = at < available ? memchr(a + at, 0, static_cast<size_t>(available - at)) : nullptr;
             if (nul == nullptr)
@@ -462,6 +440,7 @@ int64_t WalkFields(const ActionRow& row, const ActionFields& facts, const unsign
         case T::Array: size = static_cast<int64_t>(last) * field.size; break;
         case T::Blob: size = last; break;
         case T::AlliedVictory: continue;
+        default: break;  // fixed
         }
         if (size > available - at)
             return -1;
@@ -490,31 +469,19 @@ void WholeFields(const ActionRow& row, const ActionFields& facts, const unsigned
         value.whole = true;
         const unsigned char* bytesAt = a + *at;
         int32_t taken = -1;
+        value.size = FixedBytes(field, facts);  // -1 for the sizes the bytes tell
         switch (field.type) {
-        case T::Byte:
-            value.size = 1;
-            value.value = *bytesAt;
-            break;
-        case T::Word:
-            value.size = 2;
-            value.value = ReadU16(bytesAt);
-            break;
+        case T::Byte: value.value = *bytesAt; break;
+        case T::Word: value.value = ReadU16(bytesAt); break;
         case T::Dword:
-        case T::Real:
-            value.size = 4;
-            value.value = ReadU32(bytesAt);
-            break;
+        case T::Real: value.value = ReadU32(bytesAt); break;
         case T::Pair:
-            value.size = 8;
             value.value = ReadU32(bytesAt);
             value.second = ReadU32(bytesAt + 4);
             break;
-        case T::Flags:
-            value.size = facts.abilityFlagBytes;
-            value.value = value.size == 1 ? *bytesAt : ReadU16(bytesAt);
-            break;
-        case T::Gap: value.size = facts.abilityPointGap; break;
-        case T::Skip: value.size = field.size; break;
+        case T::Flags: value.value = value.size == 1 ? *bytesAt : ReadU16(bytesAt); break;
+        case T::Gap:
+        case T::Skip: break;
         case T::Text:
             value.size = static_cast<int32_t>(static_cast<const unsigned char*>(memchr(bytesAt, 0, bytes - *at)) - bytesAt);
             taken = value.size + 1;
@@ -524,7 +491,6 @@ void WholeFields(const ActionRow& row, const ActionFields& facts, const unsigned
             value.size = static_cast<int32_t>((i > 0 ? values[i - 1].value : 0) * (field.type == T::Array ? field.size : 1));
             break;
         case T::AlliedVictory:
-            value.size = 0;
             value.value = (i > 0 ? values[i - 1].value : 0) & facts.alliedVictory;
             break;
         }
