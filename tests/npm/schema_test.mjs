@@ -67,7 +67,7 @@ describe("the schema", () => {
     holds(found);
   });
 
-  test("names the members the documents have, and no member they never have", () => {
+  test("names the members the documents have, and no member they never have", (t) => {
     // The documents are walks of the member lists: with additionalProperties
     // false, what they hold is in the schema; here the schema's members are in
     // them. A member is named by the member that holds it ("players.leftMs");
@@ -106,8 +106,11 @@ describe("the schema", () => {
     const found = [...documents(folder, fixtures), ...documents(replays, files, [["--json"]])];
     for (const { document } of found) note(document, "");
     const plain = (set) => [...set].filter((member) => !member.endsWith("Bytes")).sort();
-    assert.deepEqual(plain(named).filter((m) => !written.has(m)), [], "in the schema, in no document");
     assert.deepEqual(plain(written).filter((m) => !named.has(m)), [], "in a document, not in the schema");
+    // The fixtures alone hold no chat, heroes or W3MMD events: that every member
+    // the schema names is written takes the real replays.
+    if (files.length === 0) t.diagnostic("no real replays: the schema's members are not all looked for");
+    else assert.deepEqual(plain(named).filter((m) => !written.has(m)), [], "in the schema, in no document");
   });
 
   test("the validator refuses a document that breaks it", () => {
