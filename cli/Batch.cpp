@@ -462,6 +462,7 @@ private:
         for (size_t i = 0; i < window_; ++i)
             slots_.emplace_back(new Made(spares_, !options_.errorLines));
         started_.assign(inputs_.size(), 0);
+        StartKeys(workers);
         std::vector<std::thread> threads;
         for (unsigned t = 0; t < workers; ++t)
             threads.emplace_back([this] { Work(); });
@@ -497,10 +498,27 @@ private:
         return whole;
     }
 
-    // A worker: takes files of the window, the largest of the next few first, so
-    // that the longest ones are not the last to start. Not of the whole window:
-    // the largest files of it all in flight at once and their views waiting made
-    // the memory grow and then held every worker up behind them.
+    // When each input should start, as a key: the workers take the smallest in
+    // the window. A file's time follows its bytes, and while one worker reads it
+    // the others go on through the files behind it, so a file is due to start
+    // when the work before it, less its own bytes on every worker, is done; a
+    // long file then starts early enough to be ready in its turn, and the views
+    // made behind it need not wait for it (taking the largest of the next few
+    // started them too late, and taking the largest of the whole window put
+    // them all in flight at once).
+    void StartKeys(unsigned workers)
+    {
+        const double kEach = 16 << 10;  // what any file costs beyond its bytes
+        double before = 0;
+        key_.resize(inputs_.size());
+        for (size_t i = 0; i < inputs_.size(); ++i) {
+            double cost = static_cast<double>(inputs_[i].bytes) + kEach;
+            key_[i] = before - workers * cost;
+            before += cost;
+        }
+    }
+
+    // A worker: takes the file of the window due first.
     void Work()
     {
         const size_t count = inputs_.size();
@@ -514,9 +532,9 @@ private:
             if (stop_ || next_ >= count)
                 return;
             size_t i = next_;
-            size_t end = waiting_ < Allowance() ? std::min({count, written_ + window_, next_ + kLargestFirst * workers_}) : next_;
+            size_t end = waiting_ < Allowance() ? std::min(count, written_ + window_) : next_;
             for (size_t j = next_; j < end; ++j)
-                if (!started_[j] && inputs_[j].bytes > inputs_[i].bytes)
+                if (!started_[j] && key_[j] < key_[i])
                     i = j;
             started_[i] = 1;
             while (next_ < count && started_[next_])
@@ -559,8 +577,8 @@ private:
     std::condition_variable room_;
     std::vector<std::unique_ptr<Made>> slots_;
     std::vector<char> started_;
+    std::vector<double> key_;  // when each input is due to start (StartKeys)
     static const size_t kWaitingBytes = size_t(8) << 20;  // a worker
-    static const size_t kLargestFirst = 4;                // inputs a worker
     // The bytes of views that may wait: a bound a worker, and room for the
     // largest view so far, so that one view larger than the bound, made
     // before its turn, does not stop every worker until it is written.
