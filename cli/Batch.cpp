@@ -469,11 +469,13 @@ private:
         bool whole = true;
         for (size_t i = 0; i < inputs_.size() && whole; ++i) {
             std::unique_ptr<Made> made;
+            bool over = false;  // the views waiting were past their bound
             {
                 std::unique_lock<std::mutex> held(lock_);
                 std::unique_ptr<Made>& slot = slots_[i % window_];
                 ready_.wait(held, [&] { return slot->ready; });
                 made = std::move(slot);
+                over = waiting_ >= Allowance();
                 waiting_ -= made->view.Size();
             }
             whole = options_.deliver ? Handed(i, *made) : Deliver(i, *made, [&] { WriteView(out_, made->view); });
@@ -485,7 +487,12 @@ private:
                 written_ = i + 1;
                 stop_ = !whole;
             }
-            room_.notify_all();
+            // One more input fits the window; below the bound again, any may.
+            // A worker woken passes it on while there is room (Work).
+            if (over)
+                room_.notify_all();
+            else
+                room_.notify_one();
             progress_.Done(i + 1);
         }
         {
@@ -526,9 +533,10 @@ private:
         for (;;) {
             // Views made wait for their turn up to a bound of bytes; past it, only
             // the input the writer waits for is taken.
-            room_.wait(held, [&] {
-                return stop_ || next_ >= count || (next_ < written_ + window_ && (waiting_ < Allowance() || next_ == written_));
-            });
+            auto room = [&] {
+                return next_ < written_ + window_ && (waiting_ < Allowance() || next_ == written_);
+            };
+            room_.wait(held, [&] { return stop_ || next_ >= count || room(); });
             if (stop_ || next_ >= count)
                 return;
             size_t i = next_;
@@ -539,6 +547,8 @@ private:
             started_[i] = 1;
             while (next_ < count && started_[next_])
                 ++next_;
+            if (next_ < count && room())
+                room_.notify_one();
             Made* made = slots_[i % window_].get();
             held.unlock();
             if (options_.render) {
@@ -557,7 +567,8 @@ private:
             made->ready = true;
             waiting_ += made->view.Size();
             largest_ = std::max(largest_, made->view.Size());
-            ready_.notify_all();
+            if (i == written_)  // the one the writer waits for
+                ready_.notify_one();
         }
     }
 
