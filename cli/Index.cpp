@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ArchiveMemory.h"
 #include "ArchiveRows.h"
 #include "Batch.h"
 #include "Views.h"
@@ -74,6 +78,12 @@ public:
         if (IsValidUtf8(path))
             return Bind(index, path);
         sqlite3_bind_blob(statement_, index, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Text that outlives the statement's run.
+    Statement& BindStatic(int index, const char* text, size_t size)
+    {
+        sqlite3_bind_text(statement_, index, text, static_cast<int>(size), SQLITE_STATIC);
         return *this;
     }
     Statement& Bind(int index, sqlite3_int64 value)
@@ -166,25 +176,60 @@ bool Gone(const std::string& path)
 }
 #endif
 
-// The SHA-256 of a regular file's bytes in hexadecimal; empty when it cannot be read.
-std::string HashOf(const std::string& path)
+// Writes a file's bytes through to the disk; false (errno set) when that failed.
+bool SyncFile(const std::string& path)
 {
+#ifdef _WIN32
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = EIO;
+        return false;
+    }
+    bool synced = FlushFileBuffers(file) != 0;
+    CloseHandle(file);
+    if (!synced)
+        errno = EIO;
+    return synced;
+#else
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = fsync(fd) == 0;
+    int failure = errno;
+    close(fd);
+    errno = failure;
+    return synced;
+#endif
+}
+
+// The SHA-256 of a regular file's bytes in hexadecimal into hex (its buffer
+// kept); empty when it cannot be read.
+void HashOf(const std::string& path, std::string* hex)
+{
+    hex->clear();
     long long size = 0;
     bool notRegular = false;
     int fd = OpenRegularFile(path.c_str(), &size, &notRegular);
     if (fd < 0)
-        return "";
+        return;
     Sha256 hash;
-    std::vector<unsigned char> chunk(1 << 16);
+    // On the stack: a block this large from the heap, freed, makes glibc
+    // consolidate its free lists under the lock every worker waits for.
+    unsigned char chunk[1 << 14];
     int got;
-    while ((got = _read(fd, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0)
-        hash.Add(chunk.data(), static_cast<size_t>(got));
+    while ((got = _read(fd, chunk, sizeof chunk)) > 0)
+        hash.Add(chunk, static_cast<size_t>(got));
     _close(fd);
     if (got < 0)
-        return "";
+        return;
     uint8_t digest[32];
     hash.Finish(digest);
-    return HexBytes(reinterpret_cast<const char*>(digest), sizeof digest);
+    static const char kDigits[] = "0123456789abcdef";
+    for (uint8_t byte : digest) {
+        hex->push_back(kDigits[byte >> 4]);
+        hex->push_back(kDigits[byte & 15]);
+    }
 }
 
 class Archive {
@@ -198,7 +243,7 @@ public:
         std::error_code error;
         if (!fs::exists(fs::u8path(path_), error) && !error && !Made())
             return false;
-        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return Fail("cannot open");
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_int64 objects = 0, application = 0, schema = 0;
@@ -218,9 +263,10 @@ public:
                 return Fail("cannot create");
         }
         // WAL: readers query while the index is written, and a kill leaves the
-        // last committed transaction.
+        // last committed transaction. The games' rebuild sorts in memory, not
+        // in temporary files made and removed for each transaction.
         if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
-            !Exec("PRAGMA foreign_keys=OFF"))
+            !Exec("PRAGMA foreign_keys=OFF") || !Exec("PRAGMA temp_store=MEMORY"))
             return Fail("cannot set up");
         return true;
     }
@@ -257,12 +303,16 @@ private:
             fs::remove(fs::u8path(made + end), error);
         if (sqlite3_open_v2(made.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             return Fail("cannot create");
-        bool created = Create() && Exec("PRAGMA journal_mode=WAL");
+        // Unsynced while it is made, and the file synced once before it takes
+        // the name: SQLite syncs each of its transactions some four times.
+        bool created = Exec("PRAGMA synchronous=OFF") && Create() && Exec("PRAGMA journal_mode=WAL");
         if (!created)
             Fail("cannot create");
         sqlite3_close(db_);
         db_ = nullptr;
-        if (created)
+        if (created && !SyncFile(made))
+            error = std::error_code(errno, std::generic_category());
+        if (created && !error)
             fs::rename(fs::u8path(made), fs::u8path(path_), error);
         if (!created || error) {
             if (created)
@@ -345,7 +395,72 @@ struct Read {
     bool made = true;        // false: the line was no JSON
     Cells file;                // the files row from error on
     std::vector<Cells> tables;  // kArchiveTables' rows
+
+    size_t Held() const
+    {
+        size_t held = file.cells.capacity() * sizeof(Cell) + file.bytes.capacity();
+        for (const Cells& rows : tables)
+            held += rows.cells.capacity() * sizeof(Cell) + rows.bytes.capacity();
+        return held;
+    }
 };
+
+// The reads written go back to the workers with their buffers: every thread
+// shares one heap and its lock, and the writer freeing what the workers grew
+// again held both up on it. A read that grew past kKept is freed instead, so
+// that what is kept stays small beside the files in flight.
+class ReadPool {
+public:
+    std::unique_ptr<Read> Take()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            if (!free_.empty()) {
+                std::unique_ptr<Read> read = std::move(free_.back());
+                free_.pop_back();
+                read->unchanged = false;
+                read->made = true;
+                return read;
+            }
+        }
+        return std::unique_ptr<Read>(new Read());
+    }
+    void Give(std::unique_ptr<Read> read)
+    {
+        if (read == nullptr || read->Held() > kKept)
+            return;
+        std::lock_guard<std::mutex> held(lock_);
+        free_.push_back(std::move(read));
+    }
+
+private:
+    static const size_t kKept = size_t(64) << 10;
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Read>> free_;
+};
+
+// Appends text to a JSON array's text (without its brackets), for json_each().
+void AppendJsonString(std::string* list, const char* text, size_t size)
+{
+    if (!list->empty())
+        *list += ',';
+    *list += '"';
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            *list += '\\';
+            *list += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static const char kDigits[] = "0123456789abcdef";
+            *list += "\\u00";
+            *list += kDigits[c >> 4];
+            *list += kDigits[c & 15];
+        } else {
+            *list += static_cast<char>(c);
+        }
+    }
+    *list += '"';
+}
 
 class Indexer {
 public:
@@ -397,11 +512,16 @@ public:
                                          " ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)"));
         touch_.reset(new Statement(db_, "UPDATE files SET size = ?2, mtime_ns = ?3, vanished = 0 WHERE path = ?1"));
         vanish_.reset(new Statement(db_, "UPDATE files SET vanished = 1 WHERE path = ?1"));
-        dropGame_.reset(new Statement(db_, "DELETE FROM games WHERE game_id = ?1"));
+        // The games of a transaction's files anew at its end, all at once: ?1
+        // is a JSON array of their ids.
+        dropGame_.reset(new Statement(db_, "DELETE FROM games WHERE game_id IN (SELECT value FROM json_each(?1))"));
         game_.reset(new Statement(db_,
-            "INSERT INTO games SELECT game_id, file_id, (SELECT count(*) FROM files WHERE game_id = ?1), version,"
-            " map, map_path, map_sha1, map_checksum, game_type, team_shape, matchup, platform, duration_ms,"
-            " winner_team, winner_rule FROM files WHERE game_id = ?1 ORDER BY duration_ms DESC, CAST(path AS BLOB) LIMIT 1"));
+            "INSERT INTO games SELECT game_id, file_id, perspectives, version, map, map_path, map_sha1, map_checksum,"
+            " game_type, team_shape, matchup, platform, duration_ms, winner_team, winner_rule FROM"
+            " (SELECT *, count(*) OVER game AS perspectives, row_number() OVER"
+            " (game ORDER BY duration_ms DESC, CAST(path AS BLOB)) AS pick"
+            " FROM files WHERE game_id IN (SELECT value FROM json_each(?1)) WINDOW game AS (PARTITION BY game_id))"
+            " WHERE pick = 1"));
         bool ready = insert_->Ok() && touch_->Ok() && vanish_->Ok() && dropGame_->Ok() && game_->Ok();
         for (const auto& statement : fileRows_)
             ready = ready && statement->Ok();
@@ -431,7 +551,7 @@ public:
             sizes_.push_back(size);
             mtimes_.push_back(mtime);
         }
-        reads_.assign(inputs_.size(), Read());
+        reads_.resize(inputs_.size());
 
         if (!archive_.Exec("BEGIN IMMEDIATE"))
             return archive_.Fail("cannot write"), 1;
@@ -456,6 +576,10 @@ public:
         }
         if (!failed_)
             MarkVanished(seen);
+        if (!failed_ && !Games()) {
+            archive_.Fail("cannot write");
+            failed_ = true;
+        }
         if (failed_ || !archive_.Exec("COMMIT")) {
             if (!failed_)
                 archive_.Fail("cannot write");
@@ -487,8 +611,11 @@ private:
     bool Render(size_t i, std::string* line)
     {
         const BatchInput& input = inputs_[i];
-        Read& read = reads_[i];
-        read.sha256 = input.error.empty() ? HashOf(input.path) : "";
+        reads_[i] = pool_.Take();
+        Read& read = *reads_[i];
+        read.sha256.clear();
+        if (input.error.empty())
+            HashOf(input.path, &read.sha256);
         auto known = known_.find(input.path);
         if (!read.sha256.empty() && known != known_.end() && known->second.sha256 == read.sha256 &&
             Current(known->second)) {
@@ -544,34 +671,49 @@ private:
     // On the writer's thread.
     bool Deliver(size_t i)
     {
-        bool done = reads_[i].unchanged
-                        ? touch_->BindPath(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
-                        : Replace(i);
-        ++(reads_[i].unchanged ? checked_ : read_);
+        bool unchanged = reads_[i]->unchanged;
+        bool done = unchanged ? touch_->BindPath(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
+                              : Replace(i);
+        ++(unchanged ? checked_ : read_);
+        pool_.Give(std::move(reads_[i]));
         if (!done)
             return archive_.Fail("cannot write");
         if (++inTransaction_ >= kFilesPerTransaction) {
             inTransaction_ = 0;
-            if (!archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE"))
+            if (!Games() || !archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE"))
                 return archive_.Fail("cannot write");
         }
         return true;
     }
 
-    // The file's rows in place of those held of its path, and its games anew.
+    // The games of the files written since the last call anew, their facts
+    // from the longest perspective.
+    bool Games()
+    {
+        if (games_.empty())
+            return true;
+        games_.insert(games_.begin(), '[');
+        games_ += ']';
+        bool done = dropGame_->BindStatic(1, games_.data(), games_.size()).Run() &&
+                    game_->BindStatic(1, games_.data(), games_.size()).Run();
+        games_.clear();
+        return done;
+    }
+
+    // The file's rows in place of those held of its path; its games are
+    // rebuilt at the end of the transaction.
     bool Replace(size_t i)
     {
         const std::string& path = inputs_[i].path;
-        std::set<std::string> games;
         auto known = known_.find(path);
         if (known != known_.end()) {
             for (const auto& statement : deletes_)
                 if (!statement->Bind(1, known->second.fileId).Run())
                     return false;
             if (!known->second.gameId.empty())
-                games.insert(known->second.gameId);
+                AppendJsonString(&games_, known->second.gameId.data(), known->second.gameId.size());
         }
-        Read& read = reads_[i];
+        Read& read = *reads_[i];
         if (!read.made)
             return false;
         insert_->BindPath(1, path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]);
@@ -579,7 +721,7 @@ private:
             insert_->BindNull(4);
         else
             insert_->Bind(4, read.sha256);
-        insert_->Bind(5, std::string(VESMARK_VERSION)).Bind(6, kSchemaVersion);
+        insert_->BindStatic(5, VESMARK_VERSION, strlen(VESMARK_VERSION)).Bind(6, kSchemaVersion);
         BindCells(insert_->get(), 7, read.file, 0, static_cast<int>(read.file.cells.size()));
         if (!insert_->Run())
             return false;
@@ -597,11 +739,7 @@ private:
         }
         const Cell& gameId = read.file.cells[1];
         if (gameId.type == Cell::Text && gameId.size > 0)
-            games.insert(read.file.bytes.substr(static_cast<size_t>(gameId.integer), gameId.size));
-        read = Read();  // its rows are written
-        for (const std::string& game : games)
-            if (!dropGame_->Bind(1, game).Run() || !game_->Bind(1, game).Run())
-                return false;
+            AppendJsonString(&games_, read.file.bytes.data() + gameId.integer, gameId.size);
         return true;
     }
 
@@ -631,7 +769,9 @@ private:
     std::vector<BatchInput> inputs_;
     std::vector<sqlite3_int64> sizes_;
     std::vector<sqlite3_int64> mtimes_;
-    std::vector<Read> reads_;
+    std::vector<std::unique_ptr<Read>> reads_;  // from Render to Deliver
+    ReadPool pool_;
+    std::string games_;  // the transaction's game ids, for json_each()
     size_t tables_ = 0;         // of kArchiveTables, those written
     std::vector<std::unique_ptr<Statement>> fileRows_;
     std::vector<std::unique_ptr<Statement>> deletes_;
@@ -651,6 +791,7 @@ private:
 
 int RunIndex(const std::string& archivePath, const std::vector<std::string>& arguments, const IndexOptions& options)
 {
+    UseArchiveMemory();
     Archive archive(archivePath);
     if (!archive.Open())
         return 1;
@@ -719,6 +860,7 @@ void PrintTable(Output& out, const std::vector<std::string>& names, const std::v
 
 int RunQuery(const std::string& archivePath, const std::string& sql)
 {
+    UseArchiveMemory();
     sqlite3* db = nullptr;
     // Read-only, and no file is created: --query never changes the archive.
     if (sqlite3_open_v2(archivePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
