@@ -19,7 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +49,12 @@ const int kSchemaVersion = 2;
 // PRAGMA application_id ("VSMK"): an archive is told from another database,
 // which --index never rebuilds.
 const int kApplicationId = 0x56534D4B;
-// Files a transaction: a kill loses at most these, and readers see progress.
-const int kFilesPerTransaction = 64;
+// A transaction ends after this many files or once the rows written reach
+// kBytesPerTransaction: a kill loses at most these, and readers see progress.
+// Fewer files a transaction wrote the pages of the indexes on random keys (the
+// game ids) over again at each commit.
+const int kFilesPerTransaction = 256;
+const size_t kBytesPerTransaction = size_t(16) << 20;
 
 class Statement {
 public:
@@ -123,8 +127,31 @@ struct Known {
     std::string gameId;
 };
 
+// Absolute and lexically normal already: no empty, "." or ".." part and no
+// separator at the end (what a walk of such a folder finds).
+bool PlainAbsolute(const std::string& path)
+{
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/')
+        return false;
+    for (size_t part = 1; part < path.size();) {
+        size_t end = std::min(path.find('/', part), path.size());
+        size_t length = end - part;
+        if (length == 0 || (length == 1 && path[part] == '.') || (length == 2 && path.compare(part, 2, "..") == 0))
+            return false;
+        part = end + 1;
+    }
+    return true;
+#endif
+}
+
 std::string AbsolutePath(const std::string& path)
 {
+    if (PlainAbsolute(path))
+        return path;
     std::error_code error;
     fs::path absolute = fs::absolute(fs::u8path(path), error);
     return error ? path : absolute.lexically_normal().u8string();
@@ -396,6 +423,14 @@ struct Read {
     Cells file;                // the files row from error on
     std::vector<Cells> tables;  // kArchiveTables' rows
 
+    // The bytes of the rows, about.
+    size_t Size() const
+    {
+        size_t size = file.cells.size() * sizeof(Cell) + file.bytes.size();
+        for (const Cells& rows : tables)
+            size += rows.cells.size() * sizeof(Cell) + rows.bytes.size();
+        return size;
+    }
     size_t Held() const
     {
         size_t held = file.cells.capacity() * sizeof(Cell) + file.bytes.capacity();
@@ -533,16 +568,17 @@ public:
     int Run(const std::vector<std::string>& arguments)
     {
         std::vector<BatchInput> found = BatchInputs(arguments);
-        std::set<std::string> seen;
+        std::unordered_set<std::string> seen;
         for (BatchInput& input : found) {
             std::string path = AbsolutePath(input.path);
             if (!seen.insert(path).second)
                 continue;  // named twice: one row
+            // A file held is looked at here, to pass it by when it is as held;
+            // another one on its worker.
             sqlite3_int64 size = 0, mtime = 0;
-            bool there = StatOf(path, &size, &mtime);
             auto known = known_.find(path);
-            if (there && known != known_.end() && !known->second.vanished && known->second.size == size &&
-                known->second.mtime == mtime && Current(known->second)) {
+            if (known != known_.end() && StatOf(path, &size, &mtime) && !known->second.vanished &&
+                known->second.size == size && known->second.mtime == mtime && Current(known->second)) {
                 ++held_;
                 continue;
             }
@@ -550,6 +586,7 @@ public:
             inputs_.push_back(input);
             sizes_.push_back(size);
             mtimes_.push_back(mtime);
+            looked_.push_back(known != known_.end());
         }
         reads_.resize(inputs_.size());
 
@@ -613,6 +650,8 @@ private:
         const BatchInput& input = inputs_[i];
         reads_[i] = pool_.Take();
         Read& read = *reads_[i];
+        if (!looked_[i])
+            StatOf(input.path, &sizes_[i], &mtimes_[i]);
         read.sha256.clear();
         if (input.error.empty())
             HashOf(input.path, &read.sha256);
@@ -675,11 +714,13 @@ private:
         bool done = unchanged ? touch_->BindPath(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
                               : Replace(i);
         ++(unchanged ? checked_ : read_);
+        bytesInTransaction_ += reads_[i]->Size();
         pool_.Give(std::move(reads_[i]));
         if (!done)
             return archive_.Fail("cannot write");
-        if (++inTransaction_ >= kFilesPerTransaction) {
+        if (++inTransaction_ >= kFilesPerTransaction || bytesInTransaction_ >= kBytesPerTransaction) {
             inTransaction_ = 0;
+            bytesInTransaction_ = 0;
             if (!Games() || !archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE"))
                 return archive_.Fail("cannot write");
         }
@@ -744,7 +785,7 @@ private:
     }
 
     // A file held and gone from disk stays, marked; named again, it is read.
-    void MarkVanished(const std::set<std::string>& seen)
+    void MarkVanished(const std::unordered_set<std::string>& seen)
     {
         for (const auto& [path, known] : known_) {
             if (known.vanished || seen.count(path) != 0)
@@ -769,6 +810,7 @@ private:
     std::vector<BatchInput> inputs_;
     std::vector<sqlite3_int64> sizes_;
     std::vector<sqlite3_int64> mtimes_;
+    std::vector<char> looked_;  // the size and time taken before the run
     std::vector<std::unique_ptr<Read>> reads_;  // from Render to Deliver
     ReadPool pool_;
     std::string games_;  // the transaction's game ids, for json_each()
@@ -783,6 +825,7 @@ private:
     std::deque<size_t> queue_;
     bool handedAll_ = false;
     int inTransaction_ = 0;
+    size_t bytesInTransaction_ = 0;
     size_t read_ = 0, checked_ = 0, held_ = 0, vanished_ = 0;
     bool failed_ = false;
 };
