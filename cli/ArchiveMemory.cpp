@@ -8,7 +8,6 @@
 #endif
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -51,13 +50,26 @@ size_t ClassOf(size_t bytes)
     return kSmallClasses + doubling * 4 + quarter - 1;
 }
 
-void* SystemChunk()
+// Memory straight from the system, of a multiple of its pages.
+const size_t kPage = 4096;
+
+void* SystemMemory(size_t bytes)
 {
 #ifdef _WIN32
-    return VirtualAlloc(nullptr, kChunk, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 #else
-    void* chunk = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return chunk == MAP_FAILED ? nullptr : chunk;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+#endif
+}
+
+void FreeSystemMemory(void* memory, size_t bytes)
+{
+#ifdef _WIN32
+    (void)bytes;
+    VirtualFree(memory, 0, MEM_RELEASE);
+#else
+    munmap(memory, bytes);
 #endif
 }
 
@@ -73,7 +85,7 @@ char* Carve(size_t bytes)
 {
     if (static_cast<size_t>(heap.end - heap.carve) < bytes) {
         // The rest of a chunk (less than one block of the class asked) is left.
-        char* chunk = static_cast<char*>(SystemChunk());
+        char* chunk = static_cast<char*>(SystemMemory(kChunk));
         if (chunk == nullptr)
             return nullptr;
         heap.carve = chunk;
@@ -129,13 +141,14 @@ void* ArchiveMemoryAllocate(int bytes)
         return nullptr;
     size_t size = static_cast<size_t>(bytes);
     if (size > kLargest) {
-        if (size > SIZE_MAX - kHeader)
+        // Rare (the page cache's first pages, a long value): pages of their own.
+        if (size > SIZE_MAX - kHeader - kPage)
             return nullptr;
-        // Rare (a statement's program, a sort): the system's heap.
-        char* block = static_cast<char*>(malloc(size + kHeader));
+        size_t mapped = (size + kHeader + kPage - 1) / kPage * kPage;
+        char* block = static_cast<char*>(SystemMemory(mapped));
         if (block == nullptr)
             return nullptr;
-        *reinterpret_cast<Header*>(block) = size;
+        *reinterpret_cast<Header*>(block) = mapped - kHeader;
         return block + kHeader;
     }
     size_t c = ClassOf(size);
@@ -158,7 +171,7 @@ void ArchiveMemoryFree(void* block)
         return;
     Header header = HeaderOf(block);
     if (header >= kClasses) {
-        free(static_cast<char*>(block) - kHeader);
+        FreeSystemMemory(static_cast<char*>(block) - kHeader, static_cast<size_t>(header) + kHeader);
         return;
     }
     std::lock_guard<std::mutex> held(heap.lock);
@@ -172,7 +185,7 @@ void* ArchiveMemoryResize(void* block, int bytes)
         return ArchiveMemoryAllocate(bytes);
     int had = ArchiveMemorySize(block);
     if (bytes > 0 && bytes <= had && (HeaderOf(block) < kClasses || bytes > static_cast<int>(kLargest)))
-        return block;  // it fits where it is
+        return block;  // it fits where it is (a large block left large)
     void* moved = ArchiveMemoryAllocate(bytes);
     if (moved == nullptr)
         return nullptr;
@@ -186,7 +199,9 @@ int ArchiveMemorySize(void* block)
     if (block == nullptr)
         return 0;
     Header header = HeaderOf(block);
-    return static_cast<int>(header < kClasses ? ClassSize(static_cast<size_t>(header)) : header);
+    if (header < kClasses)
+        return static_cast<int>(ClassSize(static_cast<size_t>(header)));
+    return header > static_cast<Header>(INT32_MAX) ? INT32_MAX : static_cast<int>(header);
 }
 
 int ArchiveMemoryRoundup(int bytes)
@@ -196,7 +211,7 @@ int ArchiveMemoryRoundup(int bytes)
     size_t size = static_cast<size_t>(bytes);
     if (size <= kLargest)
         return static_cast<int>(ClassSize(ClassOf(size)));
-    size_t rounded = (size + 7) & ~size_t(7);
+    size_t rounded = (size + kHeader + kPage - 1) / kPage * kPage - kHeader;
     return rounded > static_cast<size_t>(INT32_MAX) ? bytes : static_cast<int>(rounded);
 }
 

@@ -10,8 +10,8 @@
 // allocator (and returns false).
 bool UseArchiveMemory();
 
-// The allocator's calls, for its tests. Blocks are 8-byte aligned; a size of
-// 0 or one past the largest int is refused (null).
+// The allocator's calls, for its tests; thread-safe. Blocks are 8-byte
+// aligned; a size of 0 or less is refused (null).
 void* ArchiveMemoryAllocate(int bytes);
 void ArchiveMemoryFree(void* block);        // null is a no-op
 void* ArchiveMemoryResize(void* block, int bytes);  // null on failure, block kept
