@@ -671,7 +671,9 @@ private:
 
     // On the calling thread, in input order: the file goes to the writer's
     // queue, so that the runner hands out the next files while it writes.
-    // Waits while the queue is full, which bounds the rows held.
+    // Waits while the queue is full, which bounds the rows held. The writer is
+    // woken for kWake files at once: one wake a file cost this thread, which
+    // hands every file out, a system call each.
     bool Hand(size_t i)
     {
         std::unique_lock<std::mutex> held(lock_);
@@ -679,30 +681,33 @@ private:
         if (failed_)
             return false;
         queue_.push_back(i);
-        handed_.notify_one();
+        if (queue_.size() == kWake)
+            handed_.notify_one();
         return true;
     }
 
     // The writer's thread: the files in the order handed, until all are.
     void Write()
     {
+        std::vector<size_t> taken;
         for (;;) {
-            size_t i;
             {
                 std::unique_lock<std::mutex> held(lock_);
-                handed_.wait(held, [&] { return !queue_.empty() || handedAll_; });
+                handed_.wait(held, [&] { return queue_.size() >= kWake || handedAll_; });
                 if (queue_.empty())
                     return;
-                i = queue_.front();
-                queue_.pop_front();
+                taken.assign(queue_.begin(), queue_.end());
+                queue_.clear();
             }
             room_.notify_one();
-            if (!Deliver(i)) {
-                std::lock_guard<std::mutex> held(lock_);
-                failed_ = true;
-                queue_.clear();
-                room_.notify_all();
-                return;
+            for (size_t i : taken) {
+                if (!Deliver(i)) {
+                    std::lock_guard<std::mutex> held(lock_);
+                    failed_ = true;
+                    queue_.clear();
+                    room_.notify_all();
+                    return;
+                }
             }
         }
     }
@@ -820,6 +825,7 @@ private:
     std::unique_ptr<Statement> insert_, touch_, vanish_, dropGame_, game_;
     // The files handed to the writer and not yet taken (lock_).
     static const size_t kQueued = 64;
+    static const size_t kWake = 16;
     std::mutex lock_;
     std::condition_variable handed_, room_;
     std::deque<size_t> queue_;
