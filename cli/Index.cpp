@@ -29,6 +29,9 @@
 #include "Batch.h"
 #include "Views.h"
 #include "Output.h"
+#include "Document.h"
+#include "Load.h"
+#include "Replay.h"
 #include "base/Compat.h"
 #include "base/Unicode.h"
 #include "base/Diagnostics.h"
@@ -662,12 +665,38 @@ private:
             line->clear();
             return true;
         }
-        bool loaded = RenderJson(input, view_, &sink_, line);
-        read.made = ArchiveRows(*line, !loaded, tables_, &read.file, &read.tables);
-        line->clear();
-        line->shrink_to_fit();
+        // The document goes into this worker's own buffer, kept for its next
+        // file: a new one grown by doubling for each file held every worker up
+        // on the heap's one lock. A file that does not load gets its error
+        // line as --jsonl writes it.
+        static thread_local Output document(false);
+        std::string& text = document.Buffer();
+        text.clear();
+        bool loaded = false;
+        if (input.error.empty()) {
+            Replay replay;
+            replay.diagnostics = &sink_;
+            replay.tellStory = true;  // as --json tells it
+            replay.rules = CliReadRules(false, view_.lenient);
+            std::string failure;
+            loaded = LoadShown(&replay, input.path.c_str(), &failure);
+            if (loaded)
+                WriteJsonDocument(document, replay, input.path.c_str(), view_);
+        }
+        if (loaded) {
+            read.made = ArchiveRows(text, false, tables_, &read.file, &read.tables);
+        } else {
+            RenderJson(input, view_, &sink_, line);
+            read.made = ArchiveRows(*line, true, tables_, &read.file, &read.tables);
+            line->clear();
+            line->shrink_to_fit();
+        }
+        if (text.capacity() > kKeptDocument)
+            std::string().swap(text);
         return loaded;
     }
+
+    static const size_t kKeptDocument = size_t(1) << 20;
 
     // On the calling thread, in input order: the file goes to the writer's
     // queue, so that the runner hands out the next files while it writes.
