@@ -29,6 +29,7 @@ public:
         size_t after = 0;           // the node past its members
     };
     static const size_t kNone = static_cast<size_t>(-1);
+    static const size_t kKeptNodes = 4096;
 
     // False when text is no JSON value.
     bool Parse(const std::string& text)
@@ -42,6 +43,13 @@ public:
         return ok;
     }
     bool Empty() const { return nodes_.empty(); }
+    // Done with the text: the nodes of a large document are freed.
+    void Release()
+    {
+        text_ = nullptr;
+        if (nodes_.capacity() > kKeptNodes)
+            std::vector<Node>().swap(nodes_);
+    }
     const Node& operator[](size_t node) const { return nodes_[node]; }
 
     // The member's value node of an object (kNone when none or no object).
@@ -408,15 +416,20 @@ void TableRows(const Json& json, size_t t, Cells* rows)
 
 bool ArchiveRows(const std::string& line, bool failed, size_t tables, Cells* file, std::vector<Cells>* rows)
 {
-    Json json;
-    if (!json.Parse(line))
-        return false;
-    FileRow(json, failed, file);
-    rows->clear();
-    if (!failed) {
-        rows->resize(tables);
-        for (size_t t = 0; t < tables; ++t)
-            TableRows(json, t, &(*rows)[t]);
+    // A parser a thread, its nodes kept for the next document (within a bound):
+    // the heap is shared by every worker, and each allocation waits for it.
+    static thread_local Json json;
+    bool parsed = json.Parse(line);
+    if (parsed) {
+        FileRow(json, failed, file);
+        if (failed) {
+            rows->clear();
+        } else {
+            rows->resize(tables);  // the rows' buffers kept, for a file after another
+            for (size_t t = 0; t < tables; ++t)
+                TableRows(json, t, &(*rows)[t]);
+        }
     }
-    return true;
+    json.Release();
+    return parsed;
 }

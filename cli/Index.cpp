@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -16,15 +19,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ArchiveMemory.h"
 #include "ArchiveRows.h"
 #include "Batch.h"
 #include "Views.h"
 #include "Output.h"
+#include "Document.h"
+#include "Load.h"
+#include "Replay.h"
 #include "base/Compat.h"
 #include "base/Unicode.h"
 #include "base/Diagnostics.h"
@@ -45,8 +52,12 @@ const int kSchemaVersion = 2;
 // PRAGMA application_id ("VSMK"): an archive is told from another database,
 // which --index never rebuilds.
 const int kApplicationId = 0x56534D4B;
-// Files a transaction: a kill loses at most these, and readers see progress.
-const int kFilesPerTransaction = 64;
+// A transaction ends after this many files or once the rows written reach
+// kBytesPerTransaction: a kill loses at most these, and readers see progress.
+// Fewer files a transaction wrote the pages of the indexes on random keys (the
+// game ids) over again at each commit.
+const int kFilesPerTransaction = 256;
+const size_t kBytesPerTransaction = size_t(16) << 20;
 
 class Statement {
 public:
@@ -74,6 +85,12 @@ public:
         if (IsValidUtf8(path))
             return Bind(index, path);
         sqlite3_bind_blob(statement_, index, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Text that outlives the statement's run.
+    Statement& BindStatic(int index, const char* text, size_t size)
+    {
+        sqlite3_bind_text(statement_, index, text, static_cast<int>(size), SQLITE_STATIC);
         return *this;
     }
     Statement& Bind(int index, sqlite3_int64 value)
@@ -113,8 +130,31 @@ struct Known {
     std::string gameId;
 };
 
+// Absolute and lexically normal already: no empty, "." or ".." part and no
+// separator at the end (what a walk of such a folder finds).
+bool PlainAbsolute(const std::string& path)
+{
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/')
+        return false;
+    for (size_t part = 1; part < path.size();) {
+        size_t end = std::min(path.find('/', part), path.size());
+        size_t length = end - part;
+        if (length == 0 || (length == 1 && path[part] == '.') || (length == 2 && path.compare(part, 2, "..") == 0))
+            return false;
+        part = end + 1;
+    }
+    return true;
+#endif
+}
+
 std::string AbsolutePath(const std::string& path)
 {
+    if (PlainAbsolute(path))
+        return path;
     std::error_code error;
     fs::path absolute = fs::absolute(fs::u8path(path), error);
     return error ? path : absolute.lexically_normal().u8string();
@@ -166,25 +206,60 @@ bool Gone(const std::string& path)
 }
 #endif
 
-// The SHA-256 of a regular file's bytes in hexadecimal; empty when it cannot be read.
-std::string HashOf(const std::string& path)
+// Writes a file's bytes through to the disk; false (errno set) when that failed.
+bool SyncFile(const std::string& path)
 {
+#ifdef _WIN32
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = EIO;
+        return false;
+    }
+    bool synced = FlushFileBuffers(file) != 0;
+    CloseHandle(file);
+    if (!synced)
+        errno = EIO;
+    return synced;
+#else
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = fsync(fd) == 0;
+    int failure = errno;
+    close(fd);
+    errno = failure;
+    return synced;
+#endif
+}
+
+// The SHA-256 of a regular file's bytes in hexadecimal into hex (its buffer
+// kept); empty when it cannot be read.
+void HashOf(const std::string& path, std::string* hex)
+{
+    hex->clear();
     long long size = 0;
     bool notRegular = false;
     int fd = OpenRegularFile(path.c_str(), &size, &notRegular);
     if (fd < 0)
-        return "";
+        return;
     Sha256 hash;
-    std::vector<unsigned char> chunk(1 << 16);
+    // On the stack: a block this large from the heap, freed, makes glibc
+    // consolidate its free lists under the lock every worker waits for.
+    unsigned char chunk[1 << 14];
     int got;
-    while ((got = _read(fd, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0)
-        hash.Add(chunk.data(), static_cast<size_t>(got));
+    while ((got = _read(fd, chunk, sizeof chunk)) > 0)
+        hash.Add(chunk, static_cast<size_t>(got));
     _close(fd);
     if (got < 0)
-        return "";
+        return;
     uint8_t digest[32];
     hash.Finish(digest);
-    return HexBytes(reinterpret_cast<const char*>(digest), sizeof digest);
+    static const char kDigits[] = "0123456789abcdef";
+    for (uint8_t byte : digest) {
+        hex->push_back(kDigits[byte >> 4]);
+        hex->push_back(kDigits[byte & 15]);
+    }
 }
 
 class Archive {
@@ -198,7 +273,7 @@ public:
         std::error_code error;
         if (!fs::exists(fs::u8path(path_), error) && !error && !Made())
             return false;
-        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return Fail("cannot open");
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_int64 objects = 0, application = 0, schema = 0;
@@ -218,9 +293,10 @@ public:
                 return Fail("cannot create");
         }
         // WAL: readers query while the index is written, and a kill leaves the
-        // last committed transaction.
+        // last committed transaction. The games' rebuild sorts in memory, not
+        // in temporary files made and removed for each transaction.
         if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
-            !Exec("PRAGMA foreign_keys=OFF"))
+            !Exec("PRAGMA foreign_keys=OFF") || !Exec("PRAGMA temp_store=MEMORY"))
             return Fail("cannot set up");
         return true;
     }
@@ -257,12 +333,16 @@ private:
             fs::remove(fs::u8path(made + end), error);
         if (sqlite3_open_v2(made.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             return Fail("cannot create");
-        bool created = Create() && Exec("PRAGMA journal_mode=WAL");
+        // Unsynced while it is made, and the file synced once before it takes
+        // the name: SQLite syncs each of its transactions some four times.
+        bool created = Exec("PRAGMA synchronous=OFF") && Create() && Exec("PRAGMA journal_mode=WAL");
         if (!created)
             Fail("cannot create");
         sqlite3_close(db_);
         db_ = nullptr;
-        if (created)
+        if (created && !SyncFile(made))
+            error = std::error_code(errno, std::generic_category());
+        if (created && !error)
             fs::rename(fs::u8path(made), fs::u8path(path_), error);
         if (!created || error) {
             if (created)
@@ -345,7 +425,80 @@ struct Read {
     bool made = true;        // false: the line was no JSON
     Cells file;                // the files row from error on
     std::vector<Cells> tables;  // kArchiveTables' rows
+
+    // The bytes of the rows, about.
+    size_t Size() const
+    {
+        size_t size = file.cells.size() * sizeof(Cell) + file.bytes.size();
+        for (const Cells& rows : tables)
+            size += rows.cells.size() * sizeof(Cell) + rows.bytes.size();
+        return size;
+    }
+    size_t Held() const
+    {
+        size_t held = file.cells.capacity() * sizeof(Cell) + file.bytes.capacity();
+        for (const Cells& rows : tables)
+            held += rows.cells.capacity() * sizeof(Cell) + rows.bytes.capacity();
+        return held;
+    }
 };
+
+// The reads written go back to the workers with their buffers: every thread
+// shares one heap and its lock, and the writer freeing what the workers grew
+// again held both up on it. A read that grew past kKept is freed instead, so
+// that what is kept stays small beside the files in flight.
+class ReadPool {
+public:
+    std::unique_ptr<Read> Take()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            if (!free_.empty()) {
+                std::unique_ptr<Read> read = std::move(free_.back());
+                free_.pop_back();
+                read->unchanged = false;
+                read->made = true;
+                return read;
+            }
+        }
+        return std::unique_ptr<Read>(new Read());
+    }
+    void Give(std::unique_ptr<Read> read)
+    {
+        if (read == nullptr || read->Held() > kKept)
+            return;
+        std::lock_guard<std::mutex> held(lock_);
+        free_.push_back(std::move(read));
+    }
+
+private:
+    static const size_t kKept = size_t(64) << 10;
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Read>> free_;
+};
+
+// Appends text to a JSON array's text (without its brackets), for json_each().
+void AppendJsonString(std::string* list, const char* text, size_t size)
+{
+    if (!list->empty())
+        *list += ',';
+    *list += '"';
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            *list += '\\';
+            *list += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static const char kDigits[] = "0123456789abcdef";
+            *list += "\\u00";
+            *list += kDigits[c >> 4];
+            *list += kDigits[c & 15];
+        } else {
+            *list += static_cast<char>(c);
+        }
+    }
+    *list += '"';
+}
 
 class Indexer {
 public:
@@ -397,11 +550,16 @@ public:
                                          " ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)"));
         touch_.reset(new Statement(db_, "UPDATE files SET size = ?2, mtime_ns = ?3, vanished = 0 WHERE path = ?1"));
         vanish_.reset(new Statement(db_, "UPDATE files SET vanished = 1 WHERE path = ?1"));
-        dropGame_.reset(new Statement(db_, "DELETE FROM games WHERE game_id = ?1"));
+        // The games of a transaction's files anew at its end, all at once: ?1
+        // is a JSON array of their ids.
+        dropGame_.reset(new Statement(db_, "DELETE FROM games WHERE game_id IN (SELECT value FROM json_each(?1))"));
         game_.reset(new Statement(db_,
-            "INSERT INTO games SELECT game_id, file_id, (SELECT count(*) FROM files WHERE game_id = ?1), version,"
-            " map, map_path, map_sha1, map_checksum, game_type, team_shape, matchup, platform, duration_ms,"
-            " winner_team, winner_rule FROM files WHERE game_id = ?1 ORDER BY duration_ms DESC, CAST(path AS BLOB) LIMIT 1"));
+            "INSERT INTO games SELECT game_id, file_id, perspectives, version, map, map_path, map_sha1, map_checksum,"
+            " game_type, team_shape, matchup, platform, duration_ms, winner_team, winner_rule FROM"
+            " (SELECT *, count(*) OVER game AS perspectives, row_number() OVER"
+            " (game ORDER BY duration_ms DESC, CAST(path AS BLOB)) AS pick"
+            " FROM files WHERE game_id IN (SELECT value FROM json_each(?1)) WINDOW game AS (PARTITION BY game_id))"
+            " WHERE pick = 1"));
         bool ready = insert_->Ok() && touch_->Ok() && vanish_->Ok() && dropGame_->Ok() && game_->Ok();
         for (const auto& statement : fileRows_)
             ready = ready && statement->Ok();
@@ -413,16 +571,17 @@ public:
     int Run(const std::vector<std::string>& arguments)
     {
         std::vector<BatchInput> found = BatchInputs(arguments);
-        std::set<std::string> seen;
+        std::unordered_set<std::string> seen;
         for (BatchInput& input : found) {
             std::string path = AbsolutePath(input.path);
             if (!seen.insert(path).second)
                 continue;  // named twice: one row
+            // A file held is looked at here, to pass it by when it is as held;
+            // another one on its worker.
             sqlite3_int64 size = 0, mtime = 0;
-            bool there = StatOf(path, &size, &mtime);
             auto known = known_.find(path);
-            if (there && known != known_.end() && !known->second.vanished && known->second.size == size &&
-                known->second.mtime == mtime && Current(known->second)) {
+            if (known != known_.end() && StatOf(path, &size, &mtime) && !known->second.vanished &&
+                known->second.size == size && known->second.mtime == mtime && Current(known->second)) {
                 ++held_;
                 continue;
             }
@@ -430,8 +589,9 @@ public:
             inputs_.push_back(input);
             sizes_.push_back(size);
             mtimes_.push_back(mtime);
+            looked_.push_back(known != known_.end());
         }
-        reads_.assign(inputs_.size(), Read());
+        reads_.resize(inputs_.size());
 
         if (!archive_.Exec("BEGIN IMMEDIATE"))
             return archive_.Fail("cannot write"), 1;
@@ -456,6 +616,10 @@ public:
         }
         if (!failed_)
             MarkVanished(seen);
+        if (!failed_ && !Games()) {
+            archive_.Fail("cannot write");
+            failed_ = true;
+        }
         if (failed_ || !archive_.Exec("COMMIT")) {
             if (!failed_)
                 archive_.Fail("cannot write");
@@ -487,8 +651,13 @@ private:
     bool Render(size_t i, std::string* line)
     {
         const BatchInput& input = inputs_[i];
-        Read& read = reads_[i];
-        read.sha256 = input.error.empty() ? HashOf(input.path) : "";
+        reads_[i] = pool_.Take();
+        Read& read = *reads_[i];
+        if (!looked_[i])
+            StatOf(input.path, &sizes_[i], &mtimes_[i]);
+        read.sha256.clear();
+        if (input.error.empty())
+            HashOf(input.path, &read.sha256);
         auto known = known_.find(input.path);
         if (!read.sha256.empty() && known != known_.end() && known->second.sha256 == read.sha256 &&
             Current(known->second)) {
@@ -496,16 +665,44 @@ private:
             line->clear();
             return true;
         }
-        bool loaded = RenderJson(input, view_, &sink_, line);
-        read.made = ArchiveRows(*line, !loaded, tables_, &read.file, &read.tables);
-        line->clear();
-        line->shrink_to_fit();
+        // The document goes into this worker's own buffer, kept for its next
+        // file: a new one grown by doubling for each file held every worker up
+        // on the heap's one lock. A file that does not load gets its error
+        // line as --jsonl writes it.
+        static thread_local Output document(false);
+        std::string& text = document.Buffer();
+        text.clear();
+        bool loaded = false;
+        if (input.error.empty()) {
+            Replay replay;
+            replay.diagnostics = &sink_;
+            replay.tellStory = true;  // as --json tells it
+            replay.rules = CliReadRules(false, view_.lenient);
+            std::string failure;
+            loaded = LoadShown(&replay, input.path.c_str(), &failure);
+            if (loaded)
+                WriteJsonDocument(document, replay, input.path.c_str(), view_);
+        }
+        if (loaded) {
+            read.made = ArchiveRows(text, false, tables_, &read.file, &read.tables);
+        } else {
+            RenderJson(input, view_, &sink_, line);
+            read.made = ArchiveRows(*line, true, tables_, &read.file, &read.tables);
+            line->clear();
+            line->shrink_to_fit();
+        }
+        if (text.capacity() > kKeptDocument)
+            std::string().swap(text);
         return loaded;
     }
 
+    static const size_t kKeptDocument = size_t(1) << 20;
+
     // On the calling thread, in input order: the file goes to the writer's
     // queue, so that the runner hands out the next files while it writes.
-    // Waits while the queue is full, which bounds the rows held.
+    // Waits while the queue is full, which bounds the rows held. The writer is
+    // woken for kWake files at once: one wake a file cost this thread, which
+    // hands every file out, a system call each.
     bool Hand(size_t i)
     {
         std::unique_lock<std::mutex> held(lock_);
@@ -513,30 +710,33 @@ private:
         if (failed_)
             return false;
         queue_.push_back(i);
-        handed_.notify_one();
+        if (queue_.size() == kWake)
+            handed_.notify_one();
         return true;
     }
 
     // The writer's thread: the files in the order handed, until all are.
     void Write()
     {
+        std::vector<size_t> taken;
         for (;;) {
-            size_t i;
             {
                 std::unique_lock<std::mutex> held(lock_);
-                handed_.wait(held, [&] { return !queue_.empty() || handedAll_; });
+                handed_.wait(held, [&] { return queue_.size() >= kWake || handedAll_; });
                 if (queue_.empty())
                     return;
-                i = queue_.front();
-                queue_.pop_front();
+                taken.assign(queue_.begin(), queue_.end());
+                queue_.clear();
             }
             room_.notify_one();
-            if (!Deliver(i)) {
-                std::lock_guard<std::mutex> held(lock_);
-                failed_ = true;
-                queue_.clear();
-                room_.notify_all();
-                return;
+            for (size_t i : taken) {
+                if (!Deliver(i)) {
+                    std::lock_guard<std::mutex> held(lock_);
+                    failed_ = true;
+                    queue_.clear();
+                    room_.notify_all();
+                    return;
+                }
             }
         }
     }
@@ -544,34 +744,51 @@ private:
     // On the writer's thread.
     bool Deliver(size_t i)
     {
-        bool done = reads_[i].unchanged
-                        ? touch_->BindPath(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
-                        : Replace(i);
-        ++(reads_[i].unchanged ? checked_ : read_);
+        bool unchanged = reads_[i]->unchanged;
+        bool done = unchanged ? touch_->BindPath(1, inputs_[i].path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]).Run()
+                              : Replace(i);
+        ++(unchanged ? checked_ : read_);
+        bytesInTransaction_ += reads_[i]->Size();
+        pool_.Give(std::move(reads_[i]));
         if (!done)
             return archive_.Fail("cannot write");
-        if (++inTransaction_ >= kFilesPerTransaction) {
+        if (++inTransaction_ >= kFilesPerTransaction || bytesInTransaction_ >= kBytesPerTransaction) {
             inTransaction_ = 0;
-            if (!archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE"))
+            bytesInTransaction_ = 0;
+            if (!Games() || !archive_.Exec("COMMIT") || !archive_.Exec("BEGIN IMMEDIATE"))
                 return archive_.Fail("cannot write");
         }
         return true;
     }
 
-    // The file's rows in place of those held of its path, and its games anew.
+    // The games of the files written since the last call anew, their facts
+    // from the longest perspective.
+    bool Games()
+    {
+        if (games_.empty())
+            return true;
+        games_.insert(games_.begin(), '[');
+        games_ += ']';
+        bool done = dropGame_->BindStatic(1, games_.data(), games_.size()).Run() &&
+                    game_->BindStatic(1, games_.data(), games_.size()).Run();
+        games_.clear();
+        return done;
+    }
+
+    // The file's rows in place of those held of its path; its games are
+    // rebuilt at the end of the transaction.
     bool Replace(size_t i)
     {
         const std::string& path = inputs_[i].path;
-        std::set<std::string> games;
         auto known = known_.find(path);
         if (known != known_.end()) {
             for (const auto& statement : deletes_)
                 if (!statement->Bind(1, known->second.fileId).Run())
                     return false;
             if (!known->second.gameId.empty())
-                games.insert(known->second.gameId);
+                AppendJsonString(&games_, known->second.gameId.data(), known->second.gameId.size());
         }
-        Read& read = reads_[i];
+        Read& read = *reads_[i];
         if (!read.made)
             return false;
         insert_->BindPath(1, path).Bind(2, sizes_[i]).Bind(3, mtimes_[i]);
@@ -579,7 +796,7 @@ private:
             insert_->BindNull(4);
         else
             insert_->Bind(4, read.sha256);
-        insert_->Bind(5, std::string(VESMARK_VERSION)).Bind(6, kSchemaVersion);
+        insert_->BindStatic(5, VESMARK_VERSION, strlen(VESMARK_VERSION)).Bind(6, kSchemaVersion);
         BindCells(insert_->get(), 7, read.file, 0, static_cast<int>(read.file.cells.size()));
         if (!insert_->Run())
             return false;
@@ -597,16 +814,12 @@ private:
         }
         const Cell& gameId = read.file.cells[1];
         if (gameId.type == Cell::Text && gameId.size > 0)
-            games.insert(read.file.bytes.substr(static_cast<size_t>(gameId.integer), gameId.size));
-        read = Read();  // its rows are written
-        for (const std::string& game : games)
-            if (!dropGame_->Bind(1, game).Run() || !game_->Bind(1, game).Run())
-                return false;
+            AppendJsonString(&games_, read.file.bytes.data() + gameId.integer, gameId.size);
         return true;
     }
 
     // A file held and gone from disk stays, marked; named again, it is read.
-    void MarkVanished(const std::set<std::string>& seen)
+    void MarkVanished(const std::unordered_set<std::string>& seen)
     {
         for (const auto& [path, known] : known_) {
             if (known.vanished || seen.count(path) != 0)
@@ -631,18 +844,23 @@ private:
     std::vector<BatchInput> inputs_;
     std::vector<sqlite3_int64> sizes_;
     std::vector<sqlite3_int64> mtimes_;
-    std::vector<Read> reads_;
+    std::vector<char> looked_;  // the size and time taken before the run
+    std::vector<std::unique_ptr<Read>> reads_;  // from Render to Deliver
+    ReadPool pool_;
+    std::string games_;  // the transaction's game ids, for json_each()
     size_t tables_ = 0;         // of kArchiveTables, those written
     std::vector<std::unique_ptr<Statement>> fileRows_;
     std::vector<std::unique_ptr<Statement>> deletes_;
     std::unique_ptr<Statement> insert_, touch_, vanish_, dropGame_, game_;
     // The files handed to the writer and not yet taken (lock_).
     static const size_t kQueued = 64;
+    static const size_t kWake = 16;
     std::mutex lock_;
     std::condition_variable handed_, room_;
     std::deque<size_t> queue_;
     bool handedAll_ = false;
     int inTransaction_ = 0;
+    size_t bytesInTransaction_ = 0;
     size_t read_ = 0, checked_ = 0, held_ = 0, vanished_ = 0;
     bool failed_ = false;
 };
@@ -651,6 +869,7 @@ private:
 
 int RunIndex(const std::string& archivePath, const std::vector<std::string>& arguments, const IndexOptions& options)
 {
+    UseArchiveMemory();
     Archive archive(archivePath);
     if (!archive.Open())
         return 1;
@@ -719,6 +938,7 @@ void PrintTable(Output& out, const std::vector<std::string>& names, const std::v
 
 int RunQuery(const std::string& archivePath, const std::string& sql)
 {
+    UseArchiveMemory();
     sqlite3* db = nullptr;
     // Read-only, and no file is created: --query never changes the archive.
     if (sqlite3_open_v2(archivePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

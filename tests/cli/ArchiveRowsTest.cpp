@@ -121,6 +121,39 @@ TEST(ArchiveRows, EveryValueAsSqliteReadsIt)
     EXPECT_EQ(Of(parts, 10), Extract(kDocument, "$.actions[0].parts[0]"));  // the whole part
 }
 
+std::vector<Value> All(const Cells& rows)
+{
+    std::vector<Value> values;
+    for (size_t at = 0; at < rows.cells.size(); ++at)
+        values.push_back(Of(rows, at));
+    return values;
+}
+
+// The writer hands a file's buffers back for the next file: what one file
+// leaves in them never shows in the rows of the next.
+TEST(ArchiveRows, AFileAfterAnotherGetsOnlyItsOwnRows)
+{
+    const std::string fewer =
+        "{\"gameId\":\"other\",\"players\":[{\"id\":1,\"name\":\"b\",\"apmTimeline\":[4,5]}],\"chat\":[]}\n";
+    const std::string failed = "{\"file\":\"x.w3g\",\"error\":\"cut short\"}\n";
+    const std::pair<std::string, bool> files[] = {
+        {kDocument, false}, {fewer, false}, {failed, true}, {kDocument, false}, {fewer, false},
+    };
+    Cells file;
+    std::vector<Cells> tables;
+    for (const auto& [line, isError] : files) {
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(ArchiveRows(line, isError, kArchiveTableCount, &file, &tables));
+        Cells newFile;
+        std::vector<Cells> newTables;
+        ASSERT_TRUE(ArchiveRows(line, isError, kArchiveTableCount, &newFile, &newTables));
+        EXPECT_EQ(All(file), All(newFile));
+        ASSERT_EQ(tables.size(), newTables.size());
+        for (size_t t = 0; t < tables.size(); ++t)
+            EXPECT_EQ(All(tables[t]), All(newTables[t])) << kArchiveTables[t].table;
+    }
+}
+
 TEST(ArchiveRows, AnErrorLineAndNoJson)
 {
     Cells file;

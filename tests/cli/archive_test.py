@@ -275,15 +275,48 @@ class Incremental(unittest.TestCase):
         self.assertEqual(rows(other, "SELECT name FROM sqlite_master"), [("mine",)])
 
 
+def distinct_games():
+    """The folder of 2,000 distinct games, made once."""
+    games = os.path.join(FOLDER, "games")
+    if not os.path.isdir(games):
+        os.makedirs(games)
+        subprocess.run([FIXTURES, "--archive", "2000", games], check=True)
+    return games
+
+
+class Transactions(unittest.TestCase):
+    """A game whose perspectives are written in different transactions."""
+
+    def test_a_game_over_two_transactions_is_one_row(self):
+        games = distinct_games()
+        late = os.path.join(FOLDER, "late")
+        os.makedirs(late, exist_ok=True)
+        first = os.path.join(games, "g00000.w3g")
+        copy = os.path.join(late, "zz.w3g")
+        shutil.copy(first, copy)
+        db = os.path.join(FOLDER, "transactions.db")
+        self.assertEqual(index(db, games, late), (0, (2001, 0, 0, 0)))
+        held = "SELECT perspectives, f.path FROM games AS g JOIN files AS f USING (file_id) WHERE g.game_id = ?"
+        game = rows(db, "SELECT game_id FROM files WHERE path = ?", first)[0][0]
+        self.assertEqual(rows(db, "SELECT count(*) FROM games"), [(2000,)])
+        self.assertEqual(rows(db, held, game), [(2, first)])  # equal lengths: the first path
+        # The copy read again alone, in a transaction of its own: the game as it was.
+        os.utime(copy, ns=(1, 1))
+        self.assertEqual(index(db, games, late), (0, (0, 1, 2000, 0)))
+        self.assertEqual(rows(db, held, game), [(2, first)])
+        # The first perspective gone from the game: the copy is its longest.
+        shutil.copy(os.path.join(games, "g00001.w3g"), copy)
+        self.assertEqual(index(db, games, late), (0, (1, 0, 2000, 0)))
+        self.assertEqual(rows(db, held, game), [(1, first)])
+        self.assertEqual(rows(db, "SELECT count(*) FROM games"), [(2000,)])
+
+
 class Kill(unittest.TestCase):
     """SIGKILL at random points of an index of distinct games: each time a whole
     database, and the next run completes it to the uninterrupted run's tables."""
 
     def test_killed_at_random_points(self):
-        games = os.path.join(FOLDER, "games")
-        if not os.path.isdir(games):
-            os.makedirs(games)
-            subprocess.run([FIXTURES, "--archive", "2000", games], check=True)
+        games = distinct_games()
         whole = os.path.join(FOLDER, "whole.db")
         start = time.monotonic()
         self.assertEqual(index(whole, games)[0], 0)
