@@ -1,6 +1,13 @@
 #include "base/Sha256.h"
 
+#include <atomic>
 #include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#define VESMARK_SHA_NI 1
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -76,14 +83,77 @@ uint32_t Rotate(uint32_t x, int n)
     return (x >> n) | (x << (32 - n));
 }
 
+#ifdef VESMARK_SHA_NI
+// The processor's SHA extensions (with SSSE3 and SSE4.1, which their use needs).
+bool HasShaInstructions()
+{
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 9)) || !(c & (1u << 19)))
+        return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29));
+}
+
+// The rounds on SHA instructions: the state as the instructions hold it (ABEF,
+// CDGH), four words of the schedule a step, two rounds an instruction.
+__attribute__((target("sha,ssse3,sse4.1"))) void CompressShaNi(uint32_t state[8], const uint8_t* blocks,
+                                                               size_t count)
+{
+    const __m128i kByteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+    __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i w[4];
+        for (int i = 0; i < 16; ++i) {
+            __m128i& words = w[i % 4];
+            if (i < 4) {
+                words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+                                         kByteOrder);
+            } else {
+                // W[t-16] + s0(W[t-15]), + W[t-7], + s1(W[t-2]), four at a time.
+                __m128i sum = _mm_sha256msg1_epu32(w[i % 4], w[(i + 1) % 4]);
+                sum = _mm_add_epi32(sum, _mm_alignr_epi8(w[(i + 3) % 4], w[(i + 2) % 4], 4));
+                words = _mm_sha256msg2_epu32(sum, w[(i + 3) % 4]);
+            }
+            __m128i message =
+                _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRounds[4 * i])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(message, 0x0E));
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+std::atomic<bool> useShaInstructions{HasShaInstructions()};
+#endif
+
 }  // namespace
+
+void Sha256::UseShaInstructions(bool use)
+{
+#ifdef VESMARK_SHA_NI
+    useShaInstructions = use && HasShaInstructions();
+#else
+    (void)use;
+#endif
+}
 
 Sha256::Sha256()
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
 {
 }
 
-void Sha256::Compress(const uint8_t block[64])
+void Sha256::CompressPortable(const uint8_t block[64])
 {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
@@ -118,18 +188,38 @@ void Sha256::Compress(const uint8_t block[64])
     state_[7] += h;
 }
 
+void Sha256::Compress(const uint8_t* blocks, size_t count)
+{
+#ifdef VESMARK_SHA_NI
+    if (useShaInstructions.load(std::memory_order_relaxed)) {
+        CompressShaNi(state_, blocks, count);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        CompressPortable(blocks + 64 * i);
+}
+
 void Sha256::Add(const void* bytes, size_t size)
 {
     const uint8_t* next = static_cast<const uint8_t*>(bytes);
     total_ += size;
     while (size > 0) {
+        if (filled_ == 0 && size >= sizeof block_) {
+            // Whole blocks straight from the caller's bytes.
+            size_t whole = size / sizeof block_;
+            Compress(next, whole);
+            next += whole * sizeof block_;
+            size -= whole * sizeof block_;
+            continue;
+        }
         size_t take = sizeof block_ - filled_ < size ? sizeof block_ - filled_ : size;
         memcpy(block_ + filled_, next, take);
         filled_ += take;
         next += take;
         size -= take;
         if (filled_ == sizeof block_) {
-            Compress(block_);
+            Compress(block_, 1);
             filled_ = 0;
         }
     }

@@ -398,21 +398,53 @@ TEST(Sha256, KnownDigests)
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message.substr(0, 8));
-        Sha256 whole;
-        whole.Add(c.message.data(), c.message.size());
-        uint8_t digest[32];
-        whole.Finish(digest);
-        EXPECT_EQ(Hex(digest, 32), c.digest);
-        // Added in pieces of every size up to a block, the same.
-        for (size_t piece = 1; piece <= 64 && !c.message.empty(); piece += 7) {
-            Sha256 pieces;
-            for (size_t at = 0; at < c.message.size(); at += piece)
-                pieces.Add(c.message.data() + at, std::min(piece, c.message.size() - at));
-            pieces.Finish(digest);
-            EXPECT_EQ(Hex(digest, 32), c.digest) << piece;
+    // With the processor's SHA instructions where it has them, and without.
+    for (bool instructions : {true, false}) {
+        Sha256::UseShaInstructions(instructions);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.message.substr(0, 8) + (instructions ? " (SHA instructions)" : " (portable)"));
+            Sha256 whole;
+            whole.Add(c.message.data(), c.message.size());
+            uint8_t digest[32];
+            whole.Finish(digest);
+            EXPECT_EQ(Hex(digest, 32), c.digest);
+            // Added in pieces of every size up to a block, the same.
+            for (size_t piece = 1; piece <= 64 && !c.message.empty(); piece += 7) {
+                Sha256 pieces;
+                for (size_t at = 0; at < c.message.size(); at += piece)
+                    pieces.Add(c.message.data() + at, std::min(piece, c.message.size() - at));
+                pieces.Finish(digest);
+                EXPECT_EQ(Hex(digest, 32), c.digest) << piece;
+            }
         }
     }
+    Sha256::UseShaInstructions(true);
+}
+
+// Both ways of hashing agree on every length around the block's and the
+// padding's edges, the bytes varied.
+TEST(Sha256, InstructionsAgreeWithThePortableRounds)
+{
+    std::string bytes;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 1100; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += static_cast<char>(seed >> 24);
+    }
+    for (size_t length = 0; length <= bytes.size(); length += length < 200 ? 1 : 61) {
+        std::string digests[2];
+        for (int portable = 0; portable < 2; ++portable) {
+            Sha256::UseShaInstructions(portable == 0);
+            Sha256 hash;
+            hash.Add(bytes.data(), length / 3);
+            hash.Add(bytes.data() + length / 3, length - length / 3);
+            uint8_t digest[32];
+            hash.Finish(digest);
+            digests[portable] = Hex(digest, 32);
+        }
+        EXPECT_EQ(digests[0], digests[1]) << length;
+    }
+    Sha256::UseShaInstructions(true);
 }
