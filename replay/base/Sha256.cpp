@@ -95,8 +95,15 @@ bool HasShaInstructions()
 
 // The rounds on SHA instructions: the state as the instructions hold it (ABEF,
 // CDGH), four words of the schedule a step, two rounds an instruction.
-__attribute__((target("sha,ssse3,sse4.1"))) void CompressShaNi(uint32_t state[8], const uint8_t* blocks,
-                                                               size_t count)
+#if defined(__i386__)
+// 32-bit Windows keeps the stack 4-byte aligned; the vectors spilled to it need 16.
+#define VESMARK_ALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define VESMARK_ALIGN_STACK
+#endif
+__attribute__((target("sha,ssse3,sse4.1"))) VESMARK_ALIGN_STACK void CompressShaNi(uint32_t state[8],
+                                                                                   const uint8_t* blocks,
+                                                                                   size_t count)
 {
     const __m128i kByteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
