@@ -414,11 +414,25 @@ void TableRows(const Json& json, size_t t, Cells* rows)
 
 }  // namespace
 
+struct RowParser::State {
+    Json json;
+};
+
+RowParser::RowParser() : state_(new State()) {}
+
+RowParser::~RowParser() = default;
+
 bool ArchiveRows(const std::string& line, bool failed, size_t tables, Cells* file, std::vector<Cells>* rows)
 {
-    // A parser a thread, its nodes kept for the next document (within a bound):
-    // the heap is shared by every worker, and each allocation waits for it.
-    static thread_local Json json;
+    RowParser parser;
+    return parser.Rows(line, failed, tables, file, rows);
+}
+
+// Not a parser a thread_local: the Windows build's thread-local objects are
+// destroyed after their storage is freed, which corrupted the heap.
+bool RowParser::Rows(const std::string& line, bool failed, size_t tables, Cells* file, std::vector<Cells>* rows)
+{
+    Json& json = state_->json;
     bool parsed = json.Parse(line);
     if (parsed) {
         FileRow(json, failed, file);

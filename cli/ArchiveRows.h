@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,19 @@ const int kFileRowColumns = 14;
 // its files row and the rows of the first `tables` of kArchiveTables, with the
 // values SQLite's JSON functions would give. False when line is no JSON.
 bool ArchiveRows(const std::string& line, bool failed, size_t tables, Cells* file, std::vector<Cells>* rows);
+
+// The same with a parser kept from one document to the next (its nodes reused
+// within a bound): the heap is shared by every worker, and each allocation
+// waits for it. One thread at a time uses a parser.
+class RowParser {
+public:
+    RowParser();
+    ~RowParser();
+    RowParser(const RowParser&) = delete;
+    RowParser& operator=(const RowParser&) = delete;
+    bool Rows(const std::string& line, bool failed, size_t tables, Cells* file, std::vector<Cells>* rows);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

@@ -477,6 +477,54 @@ private:
     std::vector<std::unique_ptr<Read>> free_;
 };
 
+// What a worker renders a file with, kept for the next file: the document's
+// buffer and the rows' parser. Handed out from a pool rather than kept a thread
+// (thread-local objects with destructors corrupted the heap in the Windows build).
+class Workspaces {
+public:
+    struct Space {
+        Output document{false};
+        RowParser rows;
+    };
+
+    // A space for as long as it is held.
+    class Held {
+    public:
+        explicit Held(Workspaces& pool) : pool_(pool), space_(pool.Take()) {}
+        ~Held() { pool_.Give(std::move(space_)); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        Space* operator->() const { return space_.get(); }
+
+    private:
+        Workspaces& pool_;
+        std::unique_ptr<Space> space_;
+    };
+
+private:
+    std::unique_ptr<Space> Take()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            if (!free_.empty()) {
+                std::unique_ptr<Space> space = std::move(free_.back());
+                free_.pop_back();
+                return space;
+            }
+        }
+        return std::unique_ptr<Space>(new Space());
+    }
+
+    void Give(std::unique_ptr<Space> space)
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        free_.push_back(std::move(space));
+    }
+
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Space>> free_;
+};
+
 // Appends text to a JSON array's text (without its brackets), for json_each().
 void AppendJsonString(std::string* list, const char* text, size_t size)
 {
@@ -665,11 +713,12 @@ private:
             line->clear();
             return true;
         }
-        // The document goes into this worker's own buffer, kept for its next
-        // file: a new one grown by doubling for each file held every worker up
-        // on the heap's one lock. A file that does not load gets its error
-        // line as --jsonl writes it.
-        static thread_local Output document(false);
+        // The document goes into a buffer kept for the next file: a new one
+        // grown by doubling for each file held every worker up on the heap's
+        // one lock. A file that does not load gets its error line as --jsonl
+        // writes it.
+        Workspaces::Held space(workspaces_);
+        Output& document = space->document;
         std::string& text = document.Buffer();
         text.clear();
         bool loaded = false;
@@ -684,10 +733,10 @@ private:
                 WriteJsonDocument(document, replay, input.path.c_str(), view_);
         }
         if (loaded) {
-            read.made = ArchiveRows(text, false, tables_, &read.file, &read.tables);
+            read.made = space->rows.Rows(text, false, tables_, &read.file, &read.tables);
         } else {
             RenderJson(input, view_, &sink_, line);
-            read.made = ArchiveRows(*line, true, tables_, &read.file, &read.tables);
+            read.made = space->rows.Rows(*line, true, tables_, &read.file, &read.tables);
             line->clear();
             line->shrink_to_fit();
         }
@@ -847,6 +896,7 @@ private:
     std::vector<char> looked_;  // the size and time taken before the run
     std::vector<std::unique_ptr<Read>> reads_;  // from Render to Deliver
     ReadPool pool_;
+    Workspaces workspaces_;
     std::string games_;  // the transaction's game ids, for json_each()
     size_t tables_ = 0;         // of kArchiveTables, those written
     std::vector<std::unique_ptr<Statement>> fileRows_;

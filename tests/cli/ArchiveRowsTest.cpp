@@ -139,11 +139,13 @@ TEST(ArchiveRows, AFileAfterAnotherGetsOnlyItsOwnRows)
     const std::pair<std::string, bool> files[] = {
         {kDocument, false}, {fewer, false}, {failed, true}, {kDocument, false}, {fewer, false},
     };
+    // One parser and one set of buffers for every file, as a worker keeps them.
+    RowParser parser;
     Cells file;
     std::vector<Cells> tables;
     for (const auto& [line, isError] : files) {
         SCOPED_TRACE(line);
-        ASSERT_TRUE(ArchiveRows(line, isError, kArchiveTableCount, &file, &tables));
+        ASSERT_TRUE(parser.Rows(line, isError, kArchiveTableCount, &file, &tables));
         Cells newFile;
         std::vector<Cells> newTables;
         ASSERT_TRUE(ArchiveRows(line, isError, kArchiveTableCount, &newFile, &newTables));
