@@ -443,86 +443,60 @@ struct Read {
     }
 };
 
-// The reads written go back to the workers with their buffers: every thread
-// shares one heap and its lock, and the writer freeing what the workers grew
-// again held both up on it. A read that grew past kKept is freed instead, so
-// that what is kept stays small beside the files in flight.
-class ReadPool {
+// Objects handed between threads and kept for the next file, with the memory
+// they grew: every thread shares one heap and its lock, and freeing and growing
+// them again for each file held the workers and the writer up on it.
+template <typename T>
+class Kept {
 public:
-    std::unique_ptr<Read> Take()
+    std::unique_ptr<T> Take()
     {
         {
             std::lock_guard<std::mutex> held(lock_);
             if (!free_.empty()) {
-                std::unique_ptr<Read> read = std::move(free_.back());
+                std::unique_ptr<T> item = std::move(free_.back());
                 free_.pop_back();
-                read->unchanged = false;
-                read->made = true;
-                return read;
+                return item;
             }
         }
-        return std::unique_ptr<Read>(new Read());
+        return std::unique_ptr<T>(new T());
     }
-    void Give(std::unique_ptr<Read> read)
+
+    void Give(std::unique_ptr<T> item)
     {
-        if (read == nullptr || read->Held() > kKept)
-            return;
         std::lock_guard<std::mutex> held(lock_);
-        free_.push_back(std::move(read));
+        free_.push_back(std::move(item));
     }
 
-private:
-    static const size_t kKept = size_t(64) << 10;
-    std::mutex lock_;
-    std::vector<std::unique_ptr<Read>> free_;
-};
-
-// What a worker renders a file with, kept for the next file: the document's
-// buffer and the rows' parser. Handed out from a pool rather than kept a thread
-// (thread-local objects with destructors corrupted the heap in the Windows build).
-class Workspaces {
-public:
-    struct Space {
-        Output document{false};
-        RowParser rows;
-    };
-
-    // A space for as long as it is held.
+    // One for as long as the holder lives.
     class Held {
     public:
-        explicit Held(Workspaces& pool) : pool_(pool), space_(pool.Take()) {}
-        ~Held() { pool_.Give(std::move(space_)); }
+        explicit Held(Kept& pool) : pool_(pool), item_(pool.Take()) {}
+        ~Held() { pool_.Give(std::move(item_)); }
         Held(const Held&) = delete;
         Held& operator=(const Held&) = delete;
-        Space* operator->() const { return space_.get(); }
+        T* operator->() const { return item_.get(); }
 
     private:
-        Workspaces& pool_;
-        std::unique_ptr<Space> space_;
+        Kept& pool_;
+        std::unique_ptr<T> item_;
     };
 
 private:
-    std::unique_ptr<Space> Take()
-    {
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            if (!free_.empty()) {
-                std::unique_ptr<Space> space = std::move(free_.back());
-                free_.pop_back();
-                return space;
-            }
-        }
-        return std::unique_ptr<Space>(new Space());
-    }
-
-    void Give(std::unique_ptr<Space> space)
-    {
-        std::lock_guard<std::mutex> held(lock_);
-        free_.push_back(std::move(space));
-    }
-
     std::mutex lock_;
-    std::vector<std::unique_ptr<Space>> free_;
+    std::vector<std::unique_ptr<T>> free_;
+};
+
+// A read that grew past this is freed once written instead of kept, so that
+// what is kept stays small beside the files in flight.
+const size_t kKeptRead = size_t(64) << 10;
+
+// What a worker renders a file with: the document's buffer and the rows'
+// parser. From a pool rather than kept a thread (thread-local objects with
+// destructors corrupted the heap in the Windows build).
+struct Workspace {
+    Output document{false};
+    RowParser rows;
 };
 
 // Appends text to a JSON array's text (without its brackets), for json_each().
@@ -699,8 +673,10 @@ private:
     bool Render(size_t i, std::string* line)
     {
         const BatchInput& input = inputs_[i];
-        reads_[i] = pool_.Take();
+        reads_[i] = keptReads_.Take();
         Read& read = *reads_[i];
+        read.unchanged = false;
+        read.made = true;
         if (!looked_[i])
             StatOf(input.path, &sizes_[i], &mtimes_[i]);
         read.sha256.clear();
@@ -717,7 +693,7 @@ private:
         // grown by doubling for each file held every worker up on the heap's
         // one lock. A file that does not load gets its error line as --jsonl
         // writes it.
-        Workspaces::Held space(workspaces_);
+        Kept<Workspace>::Held space(workspaces_);
         Output& document = space->document;
         std::string& text = document.Buffer();
         text.clear();
@@ -798,7 +774,9 @@ private:
                               : Replace(i);
         ++(unchanged ? checked_ : read_);
         bytesInTransaction_ += reads_[i]->Size();
-        pool_.Give(std::move(reads_[i]));
+        if (reads_[i]->Held() <= kKeptRead)
+            keptReads_.Give(std::move(reads_[i]));
+        reads_[i].reset();
         if (!done)
             return archive_.Fail("cannot write");
         if (++inTransaction_ >= kFilesPerTransaction || bytesInTransaction_ >= kBytesPerTransaction) {
@@ -895,8 +873,8 @@ private:
     std::vector<sqlite3_int64> mtimes_;
     std::vector<char> looked_;  // the size and time taken before the run
     std::vector<std::unique_ptr<Read>> reads_;  // from Render to Deliver
-    ReadPool pool_;
-    Workspaces workspaces_;
+    Kept<Read> keptReads_;
+    Kept<Workspace> workspaces_;
     std::string games_;  // the transaction's game ids, for json_each()
     size_t tables_ = 0;         // of kArchiveTables, those written
     std::vector<std::unique_ptr<Statement>> fileRows_;
