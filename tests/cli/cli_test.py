@@ -179,6 +179,30 @@ def run(*args, stdout=subprocess.PIPE, prefix=(), env=None):
     return result.returncode, result.stdout, result.stderr.decode("latin-1")
 
 
+def at_terminal(args, stream, width=None):
+    """Runs vesmark-cli with standard output or standard error (stream) on a
+    terminal, the other one a pipe: the result and what the terminal showed."""
+    master, slave = pty.openpty()
+    try:
+        if width is not None:
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, width, 0, 0))
+        streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, stream: slave}
+        result = subprocess.run([CLI, *args], cwd=FOLDER, timeout=60, **streams)
+        os.close(slave)
+        slave = None
+        shown = b""
+        try:
+            while chunk := os.read(master, 4096):
+                shown += chunk
+        except OSError:
+            pass  # the terminal is closed once it is read
+    finally:
+        os.close(master)
+        if slave is not None:
+            os.close(slave)
+    return result, shown
+
+
 # Inputs that are no replay to read, in bad/, with what vesmark-cli says of each.
 BAD_ERRORS = {
     "bad/cut.w3g": "cut short",                      # ten bytes less than its header declares
@@ -878,23 +902,7 @@ class Batch(unittest.TestCase):
                  ("basic.w3g", 200, BASIC_ACTIONS.rstrip("\n").split("\n")[-1])]
         for file, width, row in cases:
             with self.subTest(file=file, width=width):
-                master, slave = pty.openpty()
-                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, width, 0, 0))
-                try:
-                    result = subprocess.run([CLI, file], cwd=FOLDER, stdout=slave, stderr=subprocess.PIPE,
-                                            timeout=60)
-                    os.close(slave)
-                    slave = None
-                    shown = b""
-                    try:
-                        while chunk := os.read(master, 4096):
-                            shown += chunk
-                    except OSError:
-                        pass  # the terminal is closed once it is read
-                finally:
-                    os.close(master)
-                    if slave is not None:
-                        os.close(slave)
+                result, shown = at_terminal([file], "stdout", width)
                 self.assertEqual(result.returncode, 0)
                 lines = shown.decode("utf-8").replace("\r\n", "\n").split("\n")
                 whole = run(file)[1].decode("utf-8").split("\n")
@@ -910,22 +918,7 @@ class Batch(unittest.TestCase):
                  (["--tsv", "--summary"], BASIC_TSV_HEAD.count("\n") + 1, "bad/zero.w3g: empty file\n")]
         for view, lines, message in cases:
             with self.subTest(view=view):
-                master, slave = pty.openpty()
-                try:
-                    result = subprocess.run([CLI, *view, "basic.w3g", "bad/zero.w3g"], cwd=FOLDER,
-                                            stdout=subprocess.PIPE, stderr=slave, timeout=60)
-                    os.close(slave)
-                    slave = None
-                    shown = b""
-                    try:
-                        while chunk := os.read(master, 4096):
-                            shown += chunk
-                    except OSError:
-                        pass  # the terminal is closed once it is read
-                finally:
-                    os.close(master)
-                    if slave is not None:
-                        os.close(slave)
+                result, shown = at_terminal([*view, "basic.w3g", "bad/zero.w3g"], "stderr")
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(len(result.stdout.split(b"\n")), lines)
                 text = shown.decode().replace("\r\n", "\n")  # the terminal's line ends
