@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "Glance.h"
+#include "Loaded.h"
 #include "Replay.h"
 #include "VersionWriter.h"
 
 using fixture::Bytes;
 using fixture::ListedPlayer;
+using fixture::Load;
+using fixture::Loaded;
 using fixture::SlotRecord;
 using fixture::VersionedDataWriter;
 using fixture::VersionedReplayPlan;
@@ -70,17 +73,6 @@ VersionedReplayPlan Game(const std::vector<Seat>& seats, const std::vector<std::
 }
 
 const uint32_t kWon = 0x09, kLost = 0x08;
-
-struct Loaded {
-    Replay replay;
-    bool ok = false;
-};
-
-void Load(Loaded* loaded, const VersionedReplayPlan& plan)
-{
-    std::string path = fixture::WriteTempFile(fixture::VersionedReplayBytes(plan));
-    loaded->ok = LoadReplay(&loaded->replay, path.c_str());
-}
 
 // "1: P1 P3 | 2: P2 P4 | observers: P5 P6"
 std::string Groups(const Replay& replay)

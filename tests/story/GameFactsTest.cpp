@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Loaded.h"
 #include "Replay.h"
 #include "VersionWriter.h"
 #include "base/Sha256.h"
@@ -16,27 +17,13 @@ using fixture::Bytes;
 using fixture::ByteWriter;
 using fixture::CommandBlock;
 using fixture::ListedPlayer;
+using fixture::Load;
+using fixture::Loaded;
 using fixture::SlotRecord;
 using fixture::VersionedDataWriter;
 using fixture::VersionedReplayPlan;
 
 namespace {
-
-struct Loaded {
-    Replay replay;
-    bool ok = false;
-};
-
-void Load(Loaded* loaded, const Bytes& bytes)
-{
-    std::string path = fixture::WriteTempFile(bytes);
-    loaded->ok = LoadReplay(&loaded->replay, path.c_str());
-}
-
-void Load(Loaded* loaded, const VersionedReplayPlan& plan)
-{
-    Load(loaded, fixture::VersionedReplayBytes(plan));
-}
 
 const uint8_t kRandom = 0x60;  // selectable, random
 const uint8_t kObservers = 12;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Loaded.h"
 #include "Replay.h"
 #include "VersionWriter.h"
 #include "base/Text.h"
@@ -14,6 +15,8 @@
 using fixture::Bytes;
 using fixture::ByteWriter;
 using fixture::CommandBlock;
+using fixture::Load;
+using fixture::Loaded;
 using fixture::VersionedDataWriter;
 using fixture::VersionedReplayPlan;
 
@@ -69,17 +72,6 @@ VersionedReplayPlan Players(const std::vector<uint8_t>& teams, char range = 'E')
     }
     plan.header.playerCount = static_cast<uint32_t>(teams.size());
     return plan;
-}
-
-struct Loaded {
-    Replay replay;
-    bool ok = false;
-};
-
-void Load(Loaded* loaded, const VersionedReplayPlan& plan)
-{
-    std::string path = fixture::WriteTempFile(fixture::VersionedReplayBytes(plan));
-    loaded->ok = LoadReplay(&loaded->replay, path.c_str());
 }
 
 const PlayerStory& Player(const Replay& replay, uint32_t id)
