@@ -255,11 +255,7 @@ void HashOf(const std::string& path, std::string* hex)
         return;
     uint8_t digest[32];
     hash.Finish(digest);
-    static const char kDigits[] = "0123456789abcdef";
-    for (uint8_t byte : digest) {
-        hex->push_back(kDigits[byte >> 4]);
-        hex->push_back(kDigits[byte & 15]);
-    }
+    AppendHexBytes(*hex, reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
 class Archive {
@@ -679,7 +675,7 @@ private:
         read.made = true;
         if (!looked_[i])
             StatOf(input.path, &sizes_[i], &mtimes_[i]);
-        read.sha256.clear();
+        read.sha256.clear();  // no hash: the file could not be listed
         if (input.error.empty())
             HashOf(input.path, &read.sha256);
         auto known = known_.find(input.path);

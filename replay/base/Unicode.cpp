@@ -188,15 +188,20 @@ std::u16string TextToUtf16(const char* bytes, size_t n)
     return out;
 }
 
-std::string HexBytes(const char* bytes, size_t n)
+void AppendHexBytes(std::string& out, const char* bytes, size_t n)
 {
     static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * n);
+    out.reserve(out.size() + 2 * n);
     for (size_t i = 0; i < n; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         out += kDigits[byte >> 4];
         out += kDigits[byte & 0x0F];
     }
+}
+
+std::string HexBytes(const char* bytes, size_t n)
+{
+    std::string out;
+    AppendHexBytes(out, bytes, n);
     return out;
 }

@@ -35,3 +35,5 @@ inline std::u16string TextToUtf16(const char* nulTerminated)
 // Lowercase hexadecimal of the bytes ("c3a9"), for handing back bytes that are
 // not UTF-8.
 std::string HexBytes(const char* bytes, size_t n);
+// The same appended to out (whose buffer a caller may keep).
+void AppendHexBytes(std::string& out, const char* bytes, size_t n);
