@@ -311,9 +311,8 @@ static void AppendErrorLine(std::string& text, const char* path, const char* fai
     text += "}\n";
 }
 
-bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, std::string* line)
+bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, Output& out)
 {
-    Output out(false);
     std::string failure = input.error;
     if (failure.empty()) {
         Replay replay;
@@ -322,13 +321,10 @@ bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink
         replay.rules = CliReadRules(false, view.lenient);
         if (LoadShown(&replay, input.path.c_str(), &failure)) {
             WriteJsonDocument(out, replay, input.path.c_str(), view);
-            *line = std::move(out.Buffer());
             return true;
         }
     }
-    std::string& text = out.Buffer();
-    AppendErrorLine(text, input.path.c_str(), failure.c_str());
-    *line = std::move(text);
+    AppendErrorLine(out.Buffer(), input.path.c_str(), failure.c_str());
     return false;
 }
 

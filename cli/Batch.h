@@ -61,9 +61,10 @@ struct BatchOptions {
     std::function<bool(size_t index, std::string& line, bool failed)> deliver;
 };
 
-// --json's document of input as one line into line; false with the line
-// {"file": ..., "error": ...} instead.
-bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, std::string* line);
+// --json's document of input as one line onto out's buffer (one the caller may
+// keep from file to file); false with the line {"file": ..., "error": ...}
+// instead.
+bool RenderJson(const BatchInput& input, const ViewOptions& view, DiagnosticSink* sink, Output& out);
 
 // Shows every input, at most sixteen a worker in flight (taken and not yet written),
 // so the memory stays bounded whatever their number. Returns the exit status: 0

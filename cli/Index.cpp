@@ -30,8 +30,6 @@
 #include "Views.h"
 #include "Output.h"
 #include "Document.h"
-#include "Load.h"
-#include "Replay.h"
 #include "base/Compat.h"
 #include "base/Unicode.h"
 #include "base/Diagnostics.h"
@@ -693,25 +691,9 @@ private:
         Output& document = space->document;
         std::string& text = document.Buffer();
         text.clear();
-        bool loaded = false;
-        if (input.error.empty()) {
-            Replay replay;
-            replay.diagnostics = &sink_;
-            replay.tellStory = true;  // as --json tells it
-            replay.rules = CliReadRules(false, view_.lenient);
-            std::string failure;
-            loaded = LoadShown(&replay, input.path.c_str(), &failure);
-            if (loaded)
-                WriteJsonDocument(document, replay, input.path.c_str(), view_);
-        }
-        if (loaded) {
-            read.made = space->rows.Rows(text, false, tables_, &read.file, &read.tables);
-        } else {
-            RenderJson(input, view_, &sink_, line);
-            read.made = space->rows.Rows(*line, true, tables_, &read.file, &read.tables);
-            line->clear();
-            line->shrink_to_fit();
-        }
+        bool loaded = RenderJson(input, view_, &sink_, document);
+        read.made = space->rows.Rows(text, !loaded, tables_, &read.file, &read.tables);
+        line->clear();
         if (text.capacity() > kKeptDocument)
             std::string().swap(text);
         return loaded;
