@@ -428,8 +428,8 @@ bool ArchiveRows(const std::string& line, bool failed, size_t tables, Cells* fil
     return parser.Rows(line, failed, tables, file, rows);
 }
 
-// Not a parser a thread_local: the Windows build's thread-local objects are
-// destroyed after their storage is freed, which corrupted the heap.
+// The caller keeps the parser, not a thread_local: thread-local objects with
+// destructors on the runner's threads corrupted the Windows build's heap.
 bool RowParser::Rows(const std::string& line, bool failed, size_t tables, Cells* file, std::vector<Cells>* rows)
 {
     Json& json = state_->json;
